@@ -14,7 +14,6 @@
 #include "app/ui/TMainForm.h"
 #include "base/LargeHeapPages.h"
 #include "catalog/TDataModule2.h"
-#include "player/ui/PlayerMediaProxy.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "support/FakePorts.h"
 #include "ui_TMainForm.h"
@@ -141,7 +140,6 @@ int child(int argc, char** argv, const QString& mode, const QString& dir) {
     if (mode != u"bare")
         LargeHeapPages::enable(); // as main() does
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    PlayerMediaProxy::registerSchemes();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     FakeShell shell;

@@ -4,7 +4,6 @@
 // for reference the engine on its own: a page that is nothing but <audio autoplay> of the MP3.
 #include "player/PlayCommand.h"
 #include "player/PlayerPage.h"
-#include "player/ui/PlayerMediaProxy.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "support/FakePorts.h"
 #include "support/LoopbackHttpServer.h"
@@ -109,7 +108,6 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    PlayerMediaProxy::registerSchemes();
     QApplication app(argc, argv);
 
     Rig theRig;

@@ -5,7 +5,6 @@
 #include "base/AppInfo.h"
 #include "base/LargeHeapPages.h"
 #include "base/ProgramPlaces.h"
-#include "player/ui/PlayerMediaProxy.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "settings/SiteSettings.h"
 
@@ -57,7 +56,6 @@ int main(int argc, char** argv) {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    PlayerMediaProxy::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::title);
     app.setQuitOnLastWindowClosed(false);

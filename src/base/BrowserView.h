@@ -9,4 +9,9 @@ class BrowserView {
 public:
     virtual ~BrowserView() = default;
     virtual void navigate(const QString& target) = 0;
+    // The catalog row whose page the next navigate() shows: its text (a station's address, a
+    // TV fragment, a video page's address) is what the user chose to play, so a player view
+    // may read media from the hosts it names even inside the user's own network. Nothing that
+    // came from the network is passed here. Views that read nothing for their pages ignore it.
+    virtual void setShownRow(const QString& rowText) { (void)rowText; }
 };

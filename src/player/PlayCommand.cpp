@@ -31,7 +31,7 @@ void PlayCommand::playVideo(const QString& address) {
             m_memo2.setText(player);
             m_memo1.setText(VideoPlayerFallback::page(m_memo2.text()));
         }
-        m_page.writeAndShow(m_memo1.text());
+        m_page.writeAndShow(m_memo1.text(), address);
     });
 }
 
@@ -50,13 +50,13 @@ void PlayCommand::playCurrent(MediaKind kind, const MainHolders& holders) {
 }
 
 void PlayCommand::playTv(const QString& fragment) {
-    guarded([&] { m_page.writeAndShow(fragment); });
+    guarded([&] { m_page.writeAndShow(fragment, fragment); });
 }
 
 void PlayCommand::playRadio(const QString& address, const QString& name) {
     guarded([&] {
         m_radioMemo.setText(PlayerPage::radioPage(address, name));
-        m_page.writeAndShow(m_radioMemo.text());
+        m_page.writeAndShow(m_radioMemo.text(), address);
     });
 }
 

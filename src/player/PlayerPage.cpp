@@ -52,6 +52,35 @@ QByteArray toWindows1251(const QString& text) {
     return bytes;
 }
 
+// Text for an attribute value or an element's content: the markup's own characters become
+// references, everything else stays as it is.
+QString htmlEscaped(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += u"&amp;"_s;
+            break;
+        case u'<':
+            out += u"&lt;"_s;
+            break;
+        case u'>':
+            out += u"&gt;"_s;
+            break;
+        case u'"':
+            out += u"&quot;"_s;
+            break;
+        case u'\'':
+            out += u"&#39;"_s;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString PlayerPage::videoPage(const QString& fragment) {
@@ -61,11 +90,14 @@ QString PlayerPage::videoPage(const QString& fragment) {
 }
 
 QString PlayerPage::radioPage(const QString& address, const QString& name) {
-    return radioP1 + address + radioP2 + address + radioP3 + name + radioP4;
+    // A station's name and address may come from a list found on the web: they stay text.
+    const QString escapedAddress = htmlEscaped(address);
+    return radioP1 + escapedAddress + radioP2 + escapedAddress + radioP3 + htmlEscaped(name) + radioP4;
 }
 
 QString PlayerPage::filmDownloadPage(const QString& title, const QString& link) {
-    return filmPiece1 + title + filmPiece2 + link + filmPiece3;
+    // The link is cut from a downloaded page: it stays inside its attribute.
+    return filmPiece1 + title + filmPiece2 + htmlEscaped(link) + filmPiece3;
 }
 
 PlayerPage::PlayerPage(QString directory, BrowserView& view)
@@ -75,7 +107,7 @@ QString PlayerPage::path() const {
     return QDir(m_directory).filePath(u"main.html"_s);
 }
 
-void PlayerPage::writeAndShow(const QString& text) {
+void PlayerPage::writeAndShow(const QString& text, const QString& rowText) {
     const QByteArray bytes = toWindows1251(text);
     const QString file = path();
     // Written beside the old page and renamed over it, so a full disk or a crash leaves the
@@ -93,5 +125,6 @@ void PlayerPage::writeAndShow(const QString& text) {
     if (written != bytes.size() || !out.commit())
         throw Failure(
             u"Cannot write file \"%1\". %2"_s.arg(QDir::toNativeSeparators(file), out.errorString()));
+    m_view.setShownRow(rowText);
     m_view.navigate(file);
 }

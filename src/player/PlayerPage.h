@@ -12,7 +12,7 @@ public:
     [[nodiscard]] static QString videoPage(const QString& fragment);
     // A Windows Media Player page for a radio stream; nothing is escaped.
     [[nodiscard]] static QString radioPage(const QString& address, const QString& name);
-    // The page that offers the .flv link of a film; nothing is escaped.
+    // The page that offers the .flv link of a film; the link is escaped for its attribute.
     [[nodiscard]] static QString filmDownloadPage(const QString& title, const QString& link);
 
     PlayerPage(QString directory, BrowserView& view);
@@ -21,8 +21,9 @@ public:
     // Writes `text` as main.html in windows-1251 ("?" for what it cannot hold, no
     // byte-order mark, nothing added), then shows the file in the player view.
     // Throws Failure when the file cannot be written (nothing is shown then) or
-    // when the view refuses.
-    void writeAndShow(const QString& text);
+    // when the view refuses. rowText is what the catalog row itself holds (see
+    // BrowserView::setShownRow); empty for pages that show no row.
+    void writeAndShow(const QString& text, const QString& rowText = QString());
 
 private:
     QString m_directory;

@@ -90,7 +90,8 @@ TEST_F(PlayerPageFile, RadioPageIsWrittenInWindows1251WithoutBomOrTrailingBreak)
     page.writeAndShow(
         PlayerPage::radioPage(u"http://127.0.0.1/s?a=1&b=\"<2>\""_s, u"Радио Ёлка \u2603 ъЯ\"<&"_s));
 
-    const QByteArray address = "http://127.0.0.1/s?a=1&b=\"<2>\"";
+    // Name and address stay text: the markup's characters are written as references.
+    const QByteArray address = "http://127.0.0.1/s?a=1&amp;b=&quot;&lt;2&gt;&quot;";
     const QByteArray expected =
         "<html><body><div align=\"center\"><object id=\"mp\" type=\"application/x-ms-wmp\" width=\"360\" "
         "height=\"64\"><param name=\"URL\" value=\"" +
@@ -101,7 +102,7 @@ TEST_F(PlayerPageFile, RadioPageIsWrittenInWindows1251WithoutBomOrTrailingBreak)
         "\" width=\"360\" height=\"64\"></embed></object><br><strong>"
         // "Вы слушаете " then the name: one byte per Cyrillic letter, "?" for the snowman.
         "\xC2\xFB \xF1\xEB\xF3\xF8\xE0\xE5\xF2\xE5 "
-        "\xD0\xE0\xE4\xE8\xEE \xA8\xEB\xEA\xE0 ? \xFA\xDF\"<&"
+        "\xD0\xE0\xE4\xE8\xEE \xA8\xEB\xEA\xE0 ? \xFA\xDF&quot;&lt;&amp;"
         "</strong></div></body></html>";
     EXPECT_EQ(pageBytes(path), expected);
     EXPECT_EQ(view.targets, QStringList({path, path}));
@@ -122,4 +123,17 @@ TEST_F(PlayerPageFile, RefusedNavigationFailsAfterTheFileIsWritten) {
     view.refuse = true;
     EXPECT_THROW(page.writeAndShow(u"new"_s), Failure);
     EXPECT_EQ(pageBytes(page.path()), "new");
+}
+
+TEST(PlayerPageText, FilmLinkStaysInsideItsAttribute) {
+    // The link is cut from a downloaded page; text without the markup's characters is unchanged.
+    EXPECT_EQ(
+        PlayerPage::filmDownloadPage(u"Фильм"_s, u"cdn.example/f/42"_s),
+        u"<html><body><div align=\"center\">Вы пытаетесь скачать фильм <strong>Фильм.</strong> Для "
+        u"перехода к скачиванию фильма нажмите на ссылку <a href=\"http://cdn.example/f/42.flv\">Скачать "
+        u"фильм</a></div></body></html>"_s);
+    EXPECT_TRUE(
+        PlayerPage::filmDownloadPage(u"t"_s, u"a\"><script>x('&')</script>"_s)
+            .contains(
+                u"<a href=\"http://a&quot;&gt;&lt;script&gt;x(&#39;&amp;&#39;)&lt;/script&gt;.flv\">"_s));
 }

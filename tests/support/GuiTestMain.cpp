@@ -1,4 +1,3 @@
-#include "player/ui/PlayerMediaProxy.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    PlayerMediaProxy::registerSchemes();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -224,6 +224,11 @@ void LoopbackHttpServer::route(const QByteArray& path, const QByteArray& body,
     d->routes[path] = raw;
 }
 
+void LoopbackHttpServer::routeRaw(const QByteArray& path, const QByteArray& raw) {
+    const std::lock_guard lock(d->mutex);
+    d->routes[path] = raw;
+}
+
 void LoopbackHttpServer::enableTls(Certificate kind) {
     if (d->tlsEnabled)
         return;

@@ -28,6 +28,8 @@ public:
     void respond(const QByteArray& raw, After after = After::Keep);
     // Serves body with status 200 for requests whose path (before any "?") is path.
     void route(const QByteArray& path, const QByteArray& body, const QByteArray& contentType = "text/html");
+    // Serves the raw answer (status line, headers and body as given) for requests whose path is path.
+    void routeRaw(const QByteArray& path, const QByteArray& raw);
 
     // What the generated certificate is wrong about, if anything.
     enum class Certificate { Sound, Expired, OtherHost };

@@ -1,11 +1,12 @@
 #include "player/ui/WebEngineBrowserView.h"
 
 #include "base/Shell.h"
+#include "player/MediaReader.h"
 #include "player/PopupGate.h"
-#include "player/ui/PlayerMediaProxy.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -43,16 +44,6 @@ QString resourceText(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-QWebEngineScript playerScript(const QString& name, const QString& source) {
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
-}
-
 } // namespace
 
 WebEngineBrowserView::WebEngineBrowserView(Shell& shell, QWidget* parent) : QWebEngineView(parent) {
@@ -74,23 +65,44 @@ void WebEngineBrowserView::makePlayerView() {
     Q_INIT_RESOURCE(gui);
     Q_INIT_RESOURCE(hlsjs);
     settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    PlayerMediaProxy::installIn(page()->profile());
-    // hls.js is only evaluated when a page meets an HLS stream, and only on local pages:
-    // defining a function costs a quick pre-parse, not a full compile.
-    const QString hls = resourceText(u":/hlsjs/hls.min.js"_s);
-    QWebEngineScriptCollection& scripts = page()->scripts();
-    scripts.insert(playerScript(u"kvelto-hls"_s, u"if (location.protocol === 'file:') {\n"
-                                                 u"window.__kveltoLoadHls = function () {\n"
-                                                 u"var exports, module, define;\n"_s +
-                                                     hls + u"\n};\n}\n"_s));
-    scripts.insert(
-        playerScript(u"kvelto-player"_s, resourceText(u":/gui/player/playerview.js"_s)
-                                             .replace(u"@KVELTO_PROXY_KEY@"_s, PlayerMediaProxy::key())));
+    m_mediaReader = new MediaReader(this);
+    // The channel exists in our script's isolated world alone: the page's own scripts have no
+    // transport to reach the reader with.
+    auto* channel = new QWebChannel(this);
+    channel->registerObject(u"mediaReader"_s, m_mediaReader);
+    page()->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    connect(this, &QWebEngineView::urlChanged, m_mediaReader, [this](const QUrl& url) {
+        if (!url.isLocalFile())
+            m_mediaReader->endPage();
+    });
+
+    // One script, so that the channel's client, hls.js and the player's own code stay in
+    // closures rather than in the world's globals. hls.js is only evaluated when a page meets
+    // an HLS stream: defining a function costs a quick pre-parse, not a full compile.
+    const QString source = u"(function () {\n"_s + resourceText(u":/qtwebchannel/qwebchannel.js"_s) +
+                           u"\nreturn QWebChannel;\n})(), function () {\nvar exports, module, define;\n"_s +
+                           resourceText(u":/hlsjs/hls.min.js"_s) +
+                           u"\nconst library = globalThis.Hls;\ndelete globalThis.Hls;\nreturn library;\n}"_s;
+    QWebEngineScript script;
+    script.setName(u"kvelto-player"_s);
+    script.setSourceCode(resourceText(u":/gui/player/playerview.js"_s).trimmed() + u"("_s + source +
+                         u");\n"_s);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    page()->scripts().insert(script);
 }
 
 void WebEngineBrowserView::navigate(const QString& target) {
     // A plain file path (the player page) or an address ("http://…", "about:blank").
     const bool isPath = QFileInfo(target).isAbsolute() && !target.contains(u"://"_s);
+    const QString row = std::exchange(m_shownRow, QString());
+    if (m_mediaReader) {
+        if (isPath)
+            m_mediaReader->startPage(row);
+        else
+            m_mediaReader->endPage();
+    }
     setUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
 }
 

@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+class MediaReader;
 class Shell;
 
 // The page behind a view: what a page wants to open in a new window (a pop-up, a link with
@@ -32,12 +33,20 @@ class WebEngineBrowserView : public QWebEngineView, public BrowserView {
 public:
     WebEngineBrowserView(Shell& shell, QWidget* parent = nullptr);
     void navigate(const QString& target) override;
+    void setShownRow(const QString& rowText) override { m_shownRow = rowText; }
 
     // Makes this the player view: media start without a user gesture, and the program's own
     // player pages are adapted to what the engine plays (HTML5 audio for the radio object,
     // playlists opened, HLS through hls.js). Other sites' pages and frames are left alone.
     void makePlayerView();
 
+    // The player view's reader of playlists and segments; null in other views.
+    [[nodiscard]] MediaReader* mediaReader() const { return m_mediaReader; }
+
     // The program's two views: the one named "WebBrowser1" is the player view.
     [[nodiscard]] static BrowserFactory factory(Shell& shell);
+
+private:
+    MediaReader* m_mediaReader = nullptr;
+    QString m_shownRow;
 };

@@ -1,15 +1,19 @@
-// Runs in the player view on the program's own player page (a local file) only. It turns
-// what today's engine cannot play into what it can: the Windows Media Player object of a
-// radio page becomes an HTML5 <audio>, playlists (PLS, M3U) are opened and their first
-// entry that plays is played, and HLS streams play through hls.js where the engine has no
-// HLS of its own.
-(function () {
+// The player view's own script. It runs in an isolated world of its own on the program's own
+// player page (a local file) only, so the page's markup and scripts, which come from the
+// network, cannot see or change anything of it: its objects live in this closure, the page's
+// globals are not ours, and playlists and segments are read by the program over a web channel
+// that only this world has. It turns what today's engine cannot play into what it can: the
+// Windows Media Player object of a radio page becomes an HTML5 <audio>, playlists (PLS, M3U)
+// are opened and their first entry that plays is played, and HLS streams play through hls.js
+// where the engine has no HLS of its own.
+//
+// The program calls this function with what it needs: the web channel's client class and a
+// function that evaluates hls.js and returns its class.
+(function (QWebChannel, loadHlsLibrary) {
     'use strict';
-    if (location.protocol !== 'file:' || window.__kveltoPlayerView)
+    if (location.protocol !== 'file:')
         return;
-    window.__kveltoPlayerView = true;
 
-    const PROXY_KEY = '@KVELTO_PROXY_KEY@';
     const HLS_TYPES = ['application/vnd.apple.mpegurl', 'application/x-mpegurl'];
     const WMP_TYPES = ['application/x-ms-wmp', 'application/x-mplayer2'];
     const MAX_PLAYLIST_DEPTH = 3;
@@ -23,11 +27,6 @@
         } catch (e) {
             return null;
         }
-    }
-    // Scripts of a local page may not read other sites' answers; the program reads them on the
-    // page's behalf under its own scheme (the media element itself needs no such help).
-    function proxied(url) {
-        return String(url).replace(/^http(s?):\/\/(?:[^/?#@]*@)?/i, 'kvelto-http$1://' + PROXY_KEY + '@');
     }
     function pathOf(url) {
         try {
@@ -49,39 +48,204 @@
     function isHlsText(text) {
         return /^\s*#EXTM3U/.test(text) && /#EXT-X-(TARGETDURATION|STREAM-INF|MEDIA-SEQUENCE)/.test(text);
     }
-    function hlsLibrary() {
-        if (!window.Hls && typeof window.__kveltoLoadHls === 'function')
-            window.__kveltoLoadHls.call(window);
-        return window.Hls;
+
+    // The program's reader, once the web channel is up.
+    const channelReady = new Promise(resolve => {
+        const connect = () => {
+            new QWebChannel(qt.webChannelTransport, channel => {
+                const reader = channel.objects.mediaReader;
+                reader.changed.connect(number => {
+                    const read = reads.get(number);
+                    if (read)
+                        pull(reader, number, read);
+                });
+                resolve(reader);
+            });
+        };
+        if (typeof qt !== 'undefined' && qt.webChannelTransport)
+            connect();
+        else
+            document.addEventListener('DOMContentLoaded', connect, {once: true});
+    });
+    const reads = new Map();
+
+    function fromBase64(text) {
+        const binary = atob(text);
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; ++i)
+            bytes[i] = binary.charCodeAt(i);
+        return bytes;
+    }
+    function joined(pieces, size) {
+        if (pieces.length === 1)
+            return pieces[0];
+        const whole = new Uint8Array(size);
+        let at = 0;
+        for (const piece of pieces) {
+            whole.set(piece, at);
+            at += piece.length;
+        }
+        return whole;
     }
 
-    // The first bytes of an address as text; enough to tell a playlist from a stream. (XHR,
-    // not fetch: this engine lets only XHR reach the program's own schemes.)
-    function readStart(url) {
-        return new Promise((resolve, reject) => {
-            const xhr = new XMLHttpRequest();
-            let settled = false;
-            const settle = ok => {
-                if (settled)
-                    return;
-                settled = true;
-                const text = xhr.responseText.slice(0, SNIFF_BYTES);
-                if (xhr.readyState !== XMLHttpRequest.DONE)
-                    xhr.abort();
-                ok ? resolve(text) : reject(new Error('HTTP ' + xhr.status));
-            };
-            xhr.open('GET', proxied(url), true);
-            xhr.setRequestHeader('Range', 'bytes=0-' + (SNIFF_BYTES - 1));
-            xhr.onprogress = () => {
-                if (xhr.responseText.length >= SNIFF_BYTES)
-                    settle(true);
-            };
-            xhr.onload = () => settle(xhr.status === 0 || (xhr.status >= 200 && xhr.status < 300));
-            xhr.onerror = () => settle(false);
-            xhr.timeout = START_TIMEOUT_MS;
-            xhr.ontimeout = () => settle(false);
-            xhr.send();
+    // Takes what a read has gathered; one take at a time, another one after it when asked.
+    function pull(reader, number, read) {
+        if (read.taking) {
+            read.again = true;
+            return;
+        }
+        read.taking = true;
+        reader.take(number, out => {
+            read.taking = false;
+            if (reads.get(number) !== read)
+                return;
+            if (out.data) {
+                const bytes = fromBase64(out.data);
+                read.pieces.push(bytes);
+                read.size += bytes.length;
+            }
+            if (out.error || (!out.done && out.error === undefined)) {
+                reads.delete(number);
+                read.reject(new Error(out.error || 'read failed'));
+            } else if (out.done) {
+                reads.delete(number);
+                read.resolve({bytes: joined(read.pieces, read.size), url: out.url, status: out.status});
+            } else if (read.again) {
+                read.again = false;
+                pull(reader, number, read);
+            }
         });
+    }
+
+    // Reads an address through the program: {promise of {bytes, url, status}, cancel()}.
+    function readThrough(url, options) {
+        let number = 0;
+        let cancelled = false;
+        let fail = null;
+        const promise = channelReady.then(reader => new Promise((resolve, reject) => {
+            fail = reject;
+            if (cancelled) {
+                reject(new Error('cancelled'));
+                return;
+            }
+            reader.open(url, options, opened => {
+                number = opened;
+                if (cancelled) {
+                    reader.cancel(number);
+                    return;
+                }
+                const read = {pieces: [], size: 0, resolve, reject, taking: false, again: false};
+                reads.set(number, read);
+                pull(reader, number, read); // an end may have come before the number
+            });
+        }));
+        const cancel = () => {
+            cancelled = true;
+            if (number) {
+                reads.delete(number);
+                channelReady.then(reader => reader.cancel(number));
+            }
+            if (fail)
+                fail(new Error('cancelled'));
+        };
+        return {promise, cancel};
+    }
+
+    // The first bytes of an address as text; enough to tell a playlist from a stream.
+    function readStart(url) {
+        return readThrough(url, {wanted: SNIFF_BYTES}).promise.then(
+            answer => new TextDecoder().decode(answer.bytes));
+    }
+
+    function newStats() {
+        return {aborted: false, loaded: 0, retry: 0, total: 0, chunkCount: 0, bwEstimate: 0,
+                loading: {start: 0, first: 0, end: 0}, parsing: {start: 0, end: 0},
+                buffering: {start: 0, first: 0, end: 0}};
+    }
+
+    // hls.js's loader for playlists, keys and segments: everything is read through the program.
+    class ChannelLoader {
+        constructor(config) {
+            this.config = config;
+            this.context = null;
+            this.callbacks = null;
+            this.stats = newStats();
+            this.current = null;
+            this.timer = 0;
+        }
+        load(context, config, callbacks) {
+            this.context = context;
+            this.callbacks = callbacks;
+            const stats = this.stats;
+            stats.loading.start = performance.now();
+            const binary = context.responseType === 'arraybuffer';
+            const options = {text: !binary};
+            if (context.rangeEnd) {
+                options.from = context.rangeStart || 0;
+                options.to = context.rangeEnd - 1;
+            } else if (context.rangeStart) {
+                options.from = context.rangeStart;
+            }
+            const current = readThrough(context.url, options);
+            this.current = current;
+            const policy = config && config.loadPolicy;
+            const limit = policy ? policy.maxLoadTimeMs : config && config.timeout;
+            if (limit && Number.isFinite(limit))
+                this.timer = setTimeout(() => {
+                    this.stop();
+                    if (this.callbacks)
+                        this.callbacks.onTimeout(stats, context, null);
+                }, limit);
+            current.promise.then(answer => {
+                if (this.current !== current)
+                    return;
+                this.stop();
+                const now = performance.now();
+                stats.loading.first = now;
+                stats.loading.end = now;
+                stats.loaded = stats.total = answer.bytes.length;
+                const data = binary ? answer.bytes.buffer : new TextDecoder().decode(answer.bytes);
+                this.callbacks.onSuccess({url: answer.url || context.url, data, code: answer.status || 200},
+                                         stats, context, null);
+            }, error => {
+                if (this.current !== current)
+                    return;
+                this.stop();
+                this.callbacks.onError({code: 0, text: String(error.message)}, context, null, stats);
+            });
+        }
+        stop() {
+            clearTimeout(this.timer);
+            if (this.current) {
+                const current = this.current;
+                this.current = null;
+                current.cancel();
+            }
+        }
+        abort() {
+            this.stop();
+            this.stats.aborted = true;
+            if (this.callbacks && this.callbacks.onAbort)
+                this.callbacks.onAbort(this.stats, this.context, null);
+        }
+        destroy() {
+            this.stop();
+            this.callbacks = null;
+            this.context = null;
+        }
+        getCacheAge() {
+            return null;
+        }
+        getResponseHeader() {
+            return null;
+        }
+    }
+
+    let hlsClass = null;
+    function hlsLibrary() {
+        if (!hlsClass)
+            hlsClass = loadHlsLibrary();
+        return hlsClass;
     }
 
     // Entries of a PLS (FileN= in the order of N) or an M3U (every line that is not a comment).
@@ -101,10 +265,15 @@
             .map(l => absolute(l, base)).filter(Boolean);
     }
 
+    // The hls.js player of each media element we drive, and the elements already looked at.
+    const hlsOf = new WeakMap();
+    const adapted = new WeakSet();
+
     function stopCurrent(media) {
-        if (media.__kveltoHls) {
-            media.__kveltoHls.destroy();
-            media.__kveltoHls = null;
+        const hls = hlsOf.get(media);
+        if (hls) {
+            hls.destroy();
+            hlsOf.delete(media);
         }
     }
 
@@ -126,7 +295,7 @@
             media.addEventListener('canplay', onPlayable);
             media.addEventListener('error', onError);
             if (hls)
-                hls.on(window.Hls.Events.ERROR, (event, data) => {
+                hls.on(hlsLibrary().Events.ERROR, (event, data) => {
                     if (data && data.fatal) {
                         media.dataset.kveltoError = String(data.details || data.type);
                         finish(false);
@@ -156,18 +325,14 @@
         if (!Hls || !Hls.isSupported())
             return false;
         media.removeAttribute('src');
-        const hls = new Hls({
-            enableWorker: true,
-            lowLatencyMode: false,
-            xhrSetup: (xhr, address) => xhr.open('GET', proxied(address), true),
-        });
-        media.__kveltoHls = hls;
+        const hls = new Hls({enableWorker: true, lowLatencyMode: false, loader: ChannelLoader});
+        hlsOf.set(media, hls);
         const ok = started(media, hls);
         hls.on(Hls.Events.MANIFEST_PARSED, () => begin(media));
         hls.loadSource(url);
         hls.attachMedia(media);
         const result = await ok;
-        if (!result && media.__kveltoHls === hls)
+        if (!result && hlsOf.get(media) === hls)
             stopCurrent(media);
         return result;
     }
@@ -258,9 +423,9 @@
     }
 
     function adaptMedia(media) {
-        if (media.__kveltoAdapted)
+        if (adapted.has(media))
             return;
-        media.__kveltoAdapted = true;
+        adapted.add(media);
         const source = hlsSourceOf(media);
         if (!source || media.canPlayType('application/vnd.apple.mpegurl'))
             return;
@@ -271,7 +436,7 @@
         // (same attributes, no sources) starts clean.
         const fresh = media.cloneNode(false);
         fresh.removeAttribute('src');
-        fresh.__kveltoAdapted = true;
+        adapted.add(fresh);
         media.replaceWith(fresh);
         playHls(fresh, target).then(ok => {
             fresh.dataset.kveltoState = ok ? 'playing' : 'failed';
@@ -319,4 +484,4 @@
         document.addEventListener('DOMContentLoaded', start, {once: true});
     else
         start();
-})();
+})

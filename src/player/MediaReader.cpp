@@ -1,0 +1,343 @@
+#include "player/MediaReader.h"
+
+#include "net/NetworkRange.h"
+#include "player/MediaAnswer.h"
+
+#include <QHostInfo>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+struct MediaReader::Read {
+    int number = 0;
+    QUrl url;
+    bool text = false;
+    qint64 from = -1;
+    qint64 to = -1;
+    qint64 wanted = 0;
+    qint64 cap = 0;
+    QNetworkReply* reply = nullptr;
+    QTimer* silence = nullptr;
+    QByteArray head;
+    bool headChecked = false;
+    QByteArray held;
+    qint64 received = 0;
+    bool active = false;
+    bool ended = false;
+    bool announced = false;
+    QString error;
+    int status = 0;
+    QString type;
+    bool inside = false; // the address now being read is inside the user's network
+};
+
+namespace {
+
+int effectivePort(const QUrl& address) {
+    return address.port(address.scheme() == u"https"_s ? 443 : 80);
+}
+
+QString hostAndPort(const QUrl& address) {
+    return address.host().toLower() + u':' + QString::number(effectivePort(address));
+}
+
+} // namespace
+
+MediaReader::MediaReader(QObject* parent) : QObject(parent) {}
+
+MediaReader::~MediaReader() {
+    endPage();
+}
+
+void MediaReader::startPage(const QString& rowText) {
+    endPage();
+    static const QRegularExpression addresses(u"https?://[^\\s\"'<>\\\\]+"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (auto it = addresses.globalMatch(rowText); it.hasNext();) {
+        const QUrl named(it.next().captured(), QUrl::TolerantMode);
+        if (named.isValid() && !named.host().isEmpty())
+            m_namedHosts.insert(hostAndPort(named));
+    }
+}
+
+void MediaReader::endPage() {
+    const auto reads = m_reads;
+    for (const auto& read : reads)
+        finish(*read, u"the page was left"_s);
+    m_reads.clear();
+    m_waiting.clear();
+    m_namedHosts.clear();
+}
+
+void MediaReader::treatAsPublic(quint16 loopbackPort) {
+    m_publicPorts.insert(loopbackPort);
+}
+
+int MediaReader::open(const QString& address, const QVariantMap& options) {
+    auto read = std::make_shared<Read>();
+    read->number = ++m_lastRead;
+    read->url = QUrl(address, QUrl::StrictMode);
+    read->text = options.value(u"text"_s).toBool();
+    read->from = options.value(u"from"_s, -1).toLongLong();
+    read->to = options.value(u"to"_s, -1).toLongLong();
+    read->wanted = std::max<qint64>(0, options.value(u"wanted"_s, 0).toLongLong());
+    read->cap = read->text ? m_limits.textAnswer : m_limits.mediaAnswer;
+    if (read->wanted > 0)
+        read->cap = std::min(read->cap, read->wanted);
+    m_reads.insert(read->number, read);
+    m_waiting.append(read->number);
+    startWaiting();
+    return read->number;
+}
+
+void MediaReader::startWaiting() {
+    while (m_active < m_limits.readersAtOnce && !m_waiting.isEmpty()) {
+        const auto read = m_reads.value(m_waiting.takeFirst());
+        if (read && !read->ended)
+            begin(*read);
+    }
+}
+
+void MediaReader::begin(Read& read) {
+    read.active = true;
+    ++m_active;
+    std::weak_ptr<Read> weak = m_reads.value(read.number);
+    check(read.url, this, [this, weak](const QString& refusal, bool inside) {
+        const auto read = weak.lock();
+        if (!read || read->ended)
+            return;
+        read->inside = inside;
+        if (refusal.isEmpty())
+            request(*read);
+        else
+            finish(*read, refusal);
+    });
+}
+
+void MediaReader::check(const QUrl& address, QObject* context,
+                        std::function<void(const QString&, bool)> then) {
+    if (!address.isValid() || (address.scheme() != u"http"_s && address.scheme() != u"https"_s) ||
+        address.host().isEmpty()) {
+        then(u"not an http or https address"_s, false);
+        return;
+    }
+    // Plain http to the https port gets no answer but a wait.
+    if (address.scheme() == u"http"_s && address.port() == 443) {
+        then(u"plain http to the https port"_s, false);
+        return;
+    }
+    const auto judge = [this, address, then](const QList<QHostAddress>& addresses) {
+        const bool inside = isInside(address, addresses);
+        if (inside && !isNamed(address))
+            then(u"an address inside the user's network that the played row does not name"_s, true);
+        else
+            then(QString(), inside);
+    };
+    const QHostAddress literal(address.host());
+    if (!literal.isNull()) {
+        judge({literal});
+        return;
+    }
+    QHostInfo::lookupHost(address.host(), context, [then, judge](const QHostInfo& info) {
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+            then(u"the host name cannot be resolved"_s, false);
+        else
+            judge(info.addresses());
+    });
+}
+
+bool MediaReader::isInside(const QUrl& address, const QList<QHostAddress>& addresses) const {
+    for (const QHostAddress& one : addresses)
+        if (isInsideNetwork(one) &&
+            !(one.isLoopback() && m_publicPorts.contains(static_cast<quint16>(effectivePort(address)))))
+            return true;
+    return false;
+}
+
+bool MediaReader::isNamed(const QUrl& address) const {
+    return m_namedHosts.contains(hostAndPort(address));
+}
+
+void MediaReader::request(Read& read) {
+    QNetworkRequest request(read.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(m_limits.redirects);
+    request.setRawHeader("Accept", "*/*");
+    if (read.from >= 0)
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(read.from) + '-' +
+                                          (read.to >= 0 ? QByteArray::number(read.to) : QByteArray()));
+    QNetworkReply* reply = m_network.get(request);
+    read.reply = reply;
+    // The network's own buffer stays small: what the script has not taken waits on the socket.
+    reply->setReadBufferSize(m_limits.piece);
+    read.silence = new QTimer(reply);
+    read.silence->setSingleShot(true);
+    read.silence->setInterval(m_limits.silence);
+    read.silence->start();
+
+    std::weak_ptr<Read> weak = m_reads.value(read.number);
+    connect(read.silence, &QTimer::timeout, this, [this, weak] {
+        if (const auto read = weak.lock())
+            finish(*read, u"no answer for %1 s"_s.arg(m_limits.silence.count() / 1000.0));
+    });
+    connect(reply, &QNetworkReply::redirected, this, [this, weak, reply](const QUrl& target) {
+        const auto read = weak.lock();
+        if (!read || read->ended)
+            return;
+        read->silence->start();
+        const QUrl next = reply->url().resolved(target);
+        if (reply->url().scheme() == u"https"_s && next.scheme() != u"https"_s) {
+            finish(*read, u"a redirect from https to plain http"_s);
+            return;
+        }
+        read->url = next;
+        check(next, reply, [this, weak, reply](const QString& refusal, bool inside) {
+            const auto read = weak.lock();
+            if (!read || read->ended)
+                return;
+            if (!refusal.isEmpty()) {
+                finish(*read, refusal);
+            } else if (inside && !read->inside) {
+                finish(*read, u"a redirect from the Internet into the user's network"_s);
+            } else {
+                read->inside = inside;
+                emit reply->redirectAllowed();
+            }
+        });
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, weak] {
+        if (const auto read = weak.lock())
+            drain(*read);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, weak] {
+        if (const auto read = weak.lock())
+            drain(*read);
+    });
+}
+
+void MediaReader::drain(Read& read) {
+    if (read.ended || !read.reply)
+        return;
+    QNetworkReply* reply = read.reply;
+    read.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (read.status >= 400) {
+        finish(read, u"HTTP status %1"_s.arg(read.status));
+        return;
+    }
+    if (read.status >= 300 && !reply->isFinished())
+        return; // a redirect being checked
+    read.type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    while (!read.ended) {
+        const qint64 room = std::min(m_limits.piece - read.held.size(), read.cap - read.received + 1);
+        if (room <= 0)
+            break;
+        const QByteArray piece = reply->read(room);
+        if (piece.isEmpty())
+            break;
+        read.silence->start();
+        read.received += piece.size();
+        m_inFlight += piece.size();
+        if (read.head.size() < MediaAnswer::headBytes)
+            read.head += piece.left(MediaAnswer::headBytes - read.head.size());
+        read.held += piece;
+        if (read.wanted > 0 && read.received >= read.wanted) {
+            // Only the start was wanted (to tell a playlist from a stream, which never ends).
+            read.held.chop(read.received - read.wanted);
+            read.head.truncate(read.wanted);
+            break;
+        }
+        if (read.received > read.cap) {
+            finish(read, u"the answer is longer than %1 bytes"_s.arg(read.cap));
+            return;
+        }
+        if (m_inFlight > m_limits.inFlight) {
+            finish(read, u"too much is being read at once"_s);
+            return;
+        }
+    }
+    const bool whole = (read.wanted > 0 && read.received >= read.wanted) ||
+                       (reply->isFinished() && reply->bytesAvailable() == 0);
+    if (!read.headChecked && (read.head.size() >= MediaAnswer::headBytes || whole)) {
+        if (reply->isFinished() && reply->error() != QNetworkReply::NoError) {
+            finish(read, reply->errorString());
+            return;
+        }
+        if (!MediaAnswer::isPlayable(read.head,
+                                     reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())) {
+            finish(read, u"neither a playlist nor media"_s);
+            return;
+        }
+        read.headChecked = true;
+    }
+    if (whole) {
+        finish(read, reply->error() == QNetworkReply::NoError || read.wanted > 0 ? QString()
+                                                                                 : reply->errorString());
+        return;
+    }
+    if (read.held.size() >= m_limits.piece)
+        read.silence->stop(); // waiting for the script, not for the network
+    if (read.headChecked && !read.held.isEmpty() && !read.announced) {
+        read.announced = true;
+        emit changed(read.number);
+    }
+}
+
+void MediaReader::finish(Read& read, const QString& error) {
+    if (read.ended)
+        return;
+    read.ended = true;
+    read.error = error;
+    if (!error.isEmpty())
+        read.held.clear();
+    m_inFlight -= read.received;
+    if (QNetworkReply* reply = std::exchange(read.reply, nullptr)) {
+        disconnect(reply, nullptr, this, nullptr);
+        read.silence = nullptr; // a child of the reply
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+    if (read.active) {
+        read.active = false;
+        --m_active;
+        // Started from the event loop: finish() may run inside a caller that walks the reads.
+        QMetaObject::invokeMethod(this, &MediaReader::startWaiting, Qt::QueuedConnection);
+    }
+    if (!read.announced) {
+        read.announced = true;
+        emit changed(read.number);
+    }
+}
+
+QVariantMap MediaReader::take(int number) {
+    const auto read = m_reads.value(number);
+    if (!read)
+        return {{u"done"_s, false}, {u"error"_s, u"no such read"_s}};
+    QVariantMap out;
+    if (read->headChecked && !read->held.isEmpty())
+        out.insert(u"data"_s, QString::fromLatin1(std::exchange(read->held, {}).toBase64()));
+    out.insert(u"done"_s, read->ended && read->error.isEmpty());
+    out.insert(u"error"_s, read->error);
+    out.insert(u"status"_s, read->status);
+    out.insert(u"url"_s, read->url.toString(QUrl::FullyEncoded));
+    out.insert(u"type"_s, read->type);
+    out.insert(u"received"_s, read->received);
+    read->announced = false;
+    if (read->ended) {
+        m_reads.remove(number);
+    } else if (read->reply) {
+        read->silence->start();
+        drain(*read);
+    }
+    return out;
+}
+
+void MediaReader::cancel(int number) {
+    if (const auto read = m_reads.take(number))
+        finish(*read, u"cancelled"_s);
+    m_waiting.removeAll(number);
+}
