@@ -49,6 +49,7 @@ QString hostAndPort(const QUrl& address) {
 MediaReader::MediaReader(QObject* parent) : QObject(parent) {}
 
 MediaReader::~MediaReader() {
+    blockSignals(true); // the channel that would carry them may be gone already
     endPage();
 }
 
@@ -79,7 +80,7 @@ void MediaReader::treatAsPublic(quint16 loopbackPort) {
 int MediaReader::open(const QString& address, const QVariantMap& options) {
     auto read = std::make_shared<Read>();
     read->number = ++m_lastRead;
-    read->url = QUrl(address, QUrl::StrictMode);
+    read->url = QUrl(address, QUrl::TolerantMode);
     read->text = options.value(u"text"_s).toBool();
     read->from = options.value(u"from"_s, -1).toLongLong();
     read->to = options.value(u"to"_s, -1).toLongLong();
@@ -118,7 +119,7 @@ void MediaReader::begin(Read& read) {
 }
 
 void MediaReader::check(const QUrl& address, QObject* context,
-                        std::function<void(const QString&, bool)> then) {
+                        const std::function<void(const QString&, bool)>& then) {
     if (!address.isValid() || (address.scheme() != u"http"_s && address.scheme() != u"https"_s) ||
         address.host().isEmpty()) {
         then(u"not an http or https address"_s, false);

@@ -88,7 +88,7 @@ private:
     // Calls then with why address may not be read (empty when it may) and whether it is
     // inside the user's network.
     void check(const QUrl& address, QObject* context,
-               std::function<void(const QString& refusal, bool inside)> then);
+               const std::function<void(const QString& refusal, bool inside)>& then);
     [[nodiscard]] bool isInside(const QUrl& address, const QList<QHostAddress>& addresses) const;
     [[nodiscard]] bool isNamed(const QUrl& address) const;
 

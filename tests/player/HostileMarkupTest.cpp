@@ -284,7 +284,10 @@ TEST_F(HostileMarkup, EndlessPlaylistsCannotExhaustMemory) {
     EXPECT_GT(mostReaders, 0) << "the playlists were never read";
     EXPECT_LE(mostReaders, 6);
     EXPECT_LE(mostInFlight, 64 * 1024 * 1024);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer's allocator keeps freed memory aside for a while: the growth says nothing there.
     EXPECT_LT(peak - before, 256);
+#endif
 }
 
 TEST_F(HostileMarkup, TheViewsSettingsKeepPagesInTheirBox) {

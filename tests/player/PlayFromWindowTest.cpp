@@ -70,7 +70,7 @@ TEST(PlayFromWindow, EachKindPlaysFromKeyButtonAndDoubleClick) {
             "value=\"mini\"><param name=\"volume\" value=\"100\"><param name=\"autoStart\" "
             "value=\"true\"><embed type=\"application/x-mplayer2\" src=\"http://r/s\" width=\"360\" "
             "height=\"64\"></embed></object><br><strong>\xc2\xfb \xf1\xeb\xf3\xf8\xe0\xe5\xf2\xe5 "
-            "\xd0\xe0\xe4\xe8\xee \"\xa8\xeb\xea\xe0\"</strong></div></body></html>"));
+            "\xd0\xe0\xe4\xe8\xee &quot;\xa8\xeb\xea\xe0&quot;</strong></div></body></html>"));
 }
 
 TEST(PlayFromWindow, AFailedDownloadKeepsThePageAndTheView) {

@@ -75,9 +75,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
         QObject::disconnect(connection);
     }
-    // Writes and shows a page as the program does.
+    // Writes and shows a page as the program does, for a row that names what the page plays.
     void show(const QString& text) {
-        showBy([&] { page.writeAndShow(text); });
+        showBy([&] { page.writeAndShow(text, text); });
     }
 
     QString url(const QString& path) const { return server.url(path); }

@@ -106,7 +106,9 @@
             }
             if (out.error || (!out.done && out.error === undefined)) {
                 reads.delete(number);
-                read.reject(new Error(out.error || 'read failed'));
+                const error = new Error(out.error || 'read failed');
+                error.status = out.status || 0;
+                read.reject(error);
             } else if (out.done) {
                 reads.delete(number);
                 read.resolve({bytes: joined(read.pieces, read.size), url: out.url, status: out.status});
@@ -211,7 +213,7 @@
                 if (this.current !== current)
                     return;
                 this.stop();
-                this.callbacks.onError({code: 0, text: String(error.message)}, context, null, stats);
+                this.callbacks.onError({code: error.status || 0, text: String(error.message)}, context, null, stats);
             });
         }
         stop() {
