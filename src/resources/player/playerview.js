@@ -49,24 +49,30 @@
         return /^\s*#EXTM3U/.test(text) && /#EXT-X-(TARGETDURATION|STREAM-INF|MEDIA-SEQUENCE)/.test(text);
     }
 
-    // The program's reader, once the web channel is up.
-    const channelReady = new Promise(resolve => {
-        const connect = () => {
-            new QWebChannel(qt.webChannelTransport, channel => {
-                const reader = channel.objects.mediaReader;
-                reader.changed.connect(number => {
-                    const read = reads.get(number);
-                    if (read)
-                        pull(reader, number, read);
-                });
-                resolve(reader);
+    // The program's reader, once the web channel is up; opened when first needed, so that a
+    // page that reads nothing (a direct stream) does not wait on it.
+    let channel = null;
+    function channelReady() {
+        if (!channel)
+            channel = new Promise(resolve => {
+                const connect = () => {
+                    new QWebChannel(qt.webChannelTransport, opened => {
+                        const reader = opened.objects.mediaReader;
+                        reader.changed.connect(number => {
+                            const read = reads.get(number);
+                            if (read)
+                                pull(reader, number, read);
+                        });
+                        resolve(reader);
+                    });
+                };
+                if (typeof qt !== 'undefined' && qt.webChannelTransport)
+                    connect();
+                else
+                    document.addEventListener('DOMContentLoaded', connect, {once: true});
             });
-        };
-        if (typeof qt !== 'undefined' && qt.webChannelTransport)
-            connect();
-        else
-            document.addEventListener('DOMContentLoaded', connect, {once: true});
-    });
+        return channel;
+    }
     const reads = new Map();
 
     function fromBase64(text) {
@@ -124,7 +130,7 @@
         let number = 0;
         let cancelled = false;
         let fail = null;
-        const promise = channelReady.then(reader => new Promise((resolve, reject) => {
+        const promise = channelReady().then(reader => new Promise((resolve, reject) => {
             fail = reject;
             if (cancelled) {
                 reject(new Error('cancelled'));
@@ -145,7 +151,7 @@
             cancelled = true;
             if (number) {
                 reads.delete(number);
-                channelReady.then(reader => reader.cancel(number));
+                channelReady().then(reader => reader.cancel(number));
             }
             if (fail)
                 fail(new Error('cancelled'));
