@@ -260,10 +260,11 @@ void MediaReader::drain(Read& read) {
             return;
         }
     }
-    const bool whole = (read.wanted > 0 && read.received >= read.wanted) ||
-                       (reply->isFinished() && reply->bytesAvailable() == 0);
+    const bool enough = read.wanted > 0 && read.received >= read.wanted;
+    const bool whole = enough || (reply->isFinished() && reply->bytesAvailable() == 0);
+    const bool failed = !enough && reply->isFinished() && reply->error() != QNetworkReply::NoError;
     if (!read.headChecked && (read.head.size() >= MediaAnswer::headBytes || whole)) {
-        if (reply->isFinished() && reply->error() != QNetworkReply::NoError) {
+        if (failed) {
             finish(read, reply->errorString());
             return;
         }
@@ -275,8 +276,7 @@ void MediaReader::drain(Read& read) {
         read.headChecked = true;
     }
     if (whole) {
-        finish(read, reply->error() == QNetworkReply::NoError || read.wanted > 0 ? QString()
-                                                                                 : reply->errorString());
+        finish(read, failed ? reply->errorString() : QString());
         return;
     }
     if (read.held.size() >= m_limits.piece)

@@ -253,3 +253,18 @@ TEST_F(MediaReaderTest, ALeftPageEndsItsReadsAndForgetsWhatItNamed) {
     const Outcome after = read(reader, named);
     EXPECT_TRUE(after.error.contains(u"inside the user's network"_s)) << after.error.toStdString();
 }
+
+TEST_F(MediaReaderTest, AnAnswerThatBreaksOffFailsEvenWhenOnlyItsStartWasWanted) {
+    HostileServer breaking([](HostileServer::Connection& connection) {
+        connection.readRequestHead();
+        connection.resetOnClose();
+        connection.send("HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nContent-Length: 100000\r\n\r\n"
+                        "#EXTM3U\n" +
+                        QByteArray("http://example.org/a.mp3\n").repeated(40));
+    });
+    reader.treatAsPublic(static_cast<quint16>(breaking.port()));
+    const Outcome outcome =
+        read(reader, u"http://127.0.0.1:%1/list.m3u"_s.arg(breaking.port()), {{u"wanted"_s, 65536}});
+    EXPECT_FALSE(outcome.done);
+    EXPECT_FALSE(outcome.error.isEmpty());
+}
