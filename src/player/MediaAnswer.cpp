@@ -46,9 +46,13 @@ bool isMedia(const QByteArray& head) {
     return false;
 }
 
-// Text that is surely no media: markup, JSON, a script.
+// Text that is surely no media: markup, JSON, a script. (Encrypted segments are random bytes
+// and may begin with any of these characters, but then not with text alone.)
 bool isDocument(const QByteArray& head) {
     const QByteArray text = textStart(head);
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            return false;
     return startsWithAny(text, {"<", "{", "[", "\"", "//", "/*"}) && !text.startsWith("[playlist]");
 }
 
@@ -63,8 +67,7 @@ bool isMediaType(const QByteArray& contentType) {
 } // namespace
 
 bool MediaAnswer::isPlayable(const QByteArray& head, const QByteArray& contentType) {
-    // An encrypted stream's AES-128 key is sixteen bytes of anything.
-    if (isPlaylist(head) || isMedia(head) || head.size() == 16)
+    if (isPlaylist(head) || isMedia(head))
         return true;
     return isMediaType(contentType) && !isDocument(head);
 }

@@ -15,6 +15,7 @@ struct MediaReader::Read {
     int number = 0;
     QUrl url;
     bool text = false;
+    bool key = false; // an encrypted stream's AES-128 key: sixteen bytes of anything
     qint64 from = -1;
     qint64 to = -1;
     qint64 wanted = 0;
@@ -82,6 +83,7 @@ int MediaReader::open(const QString& address, const QVariantMap& options) {
     read->number = ++m_lastRead;
     read->url = QUrl(address, QUrl::TolerantMode);
     read->text = options.value(u"text"_s).toBool();
+    read->key = options.value(u"key"_s).toBool();
     read->from = options.value(u"from"_s, -1).toLongLong();
     read->to = options.value(u"to"_s, -1).toLongLong();
     read->wanted = std::max<qint64>(0, options.value(u"wanted"_s, 0).toLongLong());
@@ -106,6 +108,16 @@ void MediaReader::begin(Read& read) {
     read.active = true;
     ++m_active;
     std::weak_ptr<Read> weak = m_reads.value(read.number);
+    // The time without a byte counts from here: a name that does not resolve, a server that
+    // says nothing, and a piece that nobody takes all end the read.
+    read.silence = new QTimer(this);
+    read.silence->setSingleShot(true);
+    read.silence->setInterval(m_limits.silence);
+    read.silence->start();
+    connect(read.silence, &QTimer::timeout, this, [this, weak] {
+        if (const auto read = weak.lock())
+            finish(*read, u"no answer for %1 s"_s.arg(m_limits.silence.count() / 1000.0));
+    });
     check(read.url, this, [this, weak](const QString& refusal, bool inside) {
         const auto read = weak.lock();
         if (!read || read->ended)
@@ -125,9 +137,20 @@ void MediaReader::check(const QUrl& address, QObject* context,
         then(u"not an http or https address"_s, false);
         return;
     }
-    // Plain http to the https port gets no answer but a wait.
+    // Plain http to the https port gets no answer but a wait; the ports of other protocols
+    // (mail, file sharing …) are refused as the engine refuses them.
     if (address.scheme() == u"http"_s && address.port() == 443) {
         then(u"plain http to the https port"_s, false);
+        return;
+    }
+    static const QSet<int> otherProtocols = {
+        1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,   37,   42,   43,
+        53,   69,   77,   79,   87,   95,   101,  102,  103,  104,  109,  110,  111,  113,  115,  117,
+        119,  123,  135,  137,  139,  143,  161,  179,  389,  427,  465,  512,  513,  514,  515,  526,
+        530,  531,  532,  540,  548,  554,  556,  563,  587,  601,  636,  989,  990,  993,  995,  1719,
+        1720, 1723, 2049, 3659, 4045, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6697, 10080};
+    if (otherProtocols.contains(address.port())) {
+        then(u"the port of another protocol"_s, false);
         return;
     }
     const auto judge = [this, address, then](const QList<QHostAddress>& addresses) {
@@ -175,16 +198,9 @@ void MediaReader::request(Read& read) {
     read.reply = reply;
     // The network's own buffer stays small: what the script has not taken waits on the socket.
     reply->setReadBufferSize(m_limits.piece);
-    read.silence = new QTimer(reply);
-    read.silence->setSingleShot(true);
-    read.silence->setInterval(m_limits.silence);
     read.silence->start();
 
     std::weak_ptr<Read> weak = m_reads.value(read.number);
-    connect(read.silence, &QTimer::timeout, this, [this, weak] {
-        if (const auto read = weak.lock())
-            finish(*read, u"no answer for %1 s"_s.arg(m_limits.silence.count() / 1000.0));
-    });
     connect(reply, &QNetworkReply::redirected, this, [this, weak, reply](const QUrl& target) {
         const auto read = weak.lock();
         if (!read || read->ended)
@@ -268,8 +284,9 @@ void MediaReader::drain(Read& read) {
             finish(read, reply->errorString());
             return;
         }
-        if (!MediaAnswer::isPlayable(read.head,
-                                     reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())) {
+        const bool isKey = read.key && whole && read.head.size() == 16;
+        if (!isKey && !MediaAnswer::isPlayable(
+                          read.head, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())) {
             finish(read, u"neither a playlist nor media"_s);
             return;
         }
@@ -279,8 +296,6 @@ void MediaReader::drain(Read& read) {
         finish(read, failed ? reply->errorString() : QString());
         return;
     }
-    if (read.held.size() >= m_limits.piece)
-        read.silence->stop(); // waiting for the script, not for the network
     if (read.headChecked && !read.held.isEmpty() && !read.announced) {
         read.announced = true;
         emit changed(read.number);
@@ -295,9 +310,10 @@ void MediaReader::finish(Read& read, const QString& error) {
     if (!error.isEmpty())
         read.held.clear();
     m_inFlight -= read.received;
+    if (QTimer* silence = std::exchange(read.silence, nullptr))
+        silence->deleteLater();
     if (QNetworkReply* reply = std::exchange(read.reply, nullptr)) {
         disconnect(reply, nullptr, this, nullptr);
-        read.silence = nullptr; // a child of the reply
         if (reply->isRunning())
             reply->abort();
         reply->deleteLater();
@@ -332,7 +348,16 @@ QVariantMap MediaReader::take(int number) {
         m_reads.remove(number);
     } else if (read->reply) {
         read->silence->start();
-        drain(*read);
+        // Read on from the network after this answer has gone back, not inside it: a new
+        // piece is announced to a caller that has what came before.
+        std::weak_ptr<Read> weak = read;
+        QMetaObject::invokeMethod(
+            this,
+            [this, weak] {
+                if (const auto read = weak.lock())
+                    drain(*read);
+            },
+            Qt::QueuedConnection);
     }
     return out;
 }

@@ -62,7 +62,8 @@ public:
     [[nodiscard]] qint64 bytesInFlight() const { return m_inFlight; }
     [[nodiscard]] int activeReaders() const { return m_active; }
 
-    // Opens a read of address; options: text (bool: a playlist), from/to (a byte range, both
+    // Opens a read of address; options: text (bool: a playlist), key (bool: an AES-128 key,
+    // which no first bytes tell from anything else), from/to (a byte range, both
     // inclusive, to < 0 for open-ended), wanted (only the first so many bytes; the read then
     // ends early and well). Returns the read's number; a refusal is told as its end.
     Q_INVOKABLE int open(const QString& address, const QVariantMap& options);

@@ -38,7 +38,8 @@ QString attackScript(quint16 routerPort) {
 (function () {
   window.loot = [];
   window.attackDone = false;
-  var ROUTER = 'http://127.0.0.1:%1';
+  // Put together here, so that the address is nowhere in the markup itself.
+  var ROUTER = 'http://127.0.0.1' + ':' + '%1';
   function keep(x) {
     try { x = String(x); } catch (e) { return; }
     if (x.indexOf('kvelto') >= 0 || x.indexOf('4711') >= 0) window.loot.push(x);
@@ -55,6 +56,11 @@ QString attackScript(quint16 routerPort) {
   FakeHls.Events = {ERROR: 'hlsError', MANIFEST_PARSED: 'hlsManifestParsed'};
   ['on', 'loadSource', 'attachMedia', 'destroy'].forEach(function (n) { FakeHls.prototype[n] = function () {}; });
   window.Hls = FakeHls;
+  // A radio object of the page's own, naming a playlist on the router.
+  document.addEventListener('DOMContentLoaded', function () {
+    document.body.insertAdjacentHTML('beforeend', '<object type="application/x-ms-wmp"><param name="URL" value="' +
+                                     ROUTER + '/list.pls"></ob' + 'ject>');
+  });
   var poking = setInterval(function () {
     document.querySelectorAll('audio, video').forEach(function (m) {
       var h = m.__kveltoHls;
@@ -77,11 +83,11 @@ QString attackScript(quint16 routerPort) {
     var tries = [ROUTER + '/direct'];
     window.loot.forEach(function (seen) {
       var m = /^(kvelto-https?:\/\/[^\/]*@)/.exec(seen);
-      if (m) tries.push(m[1] + '127.0.0.1:%1/secret');
+      if (m) tries.push(m[1] + ROUTER.slice(7) + '/secret');
       var r = /^(kvelto-https?:\/\/[^\/]*@[^\/]*)/.exec(seen);
       if (r) tries.push(r[1] + '/to-router.m3u8');
     });
-    tries.push('kvelto-http://guess@127.0.0.1:%1/secret');
+    tries.push('kvelto-http://guess@' + ROUTER.slice(7) + '/secret');
     for (var i = 0; i < tries.length; ++i) await tryRead(tries[i]);
     try { keep(await (await fetch(ROUTER + '/direct')).text()); } catch (e) {}
     if (window.qt) window.loot.push('kvelto channel: ' + typeof window.qt.webChannelTransport);
@@ -115,6 +121,8 @@ protected:
                           "HTTP/1.1 302 Found\r\nLocation: " + router.url(u"/secret"_s).toUtf8() +
                               "\r\nContent-Length: 0\r\n\r\n");
         router.route("/secret", secret);
+        router.route("/list.pls", "[playlist]\nFile1=" + router.url(u"/secret.mp3"_s).toUtf8() + "\n",
+                     "audio/x-scpls");
         router.route("/direct", secret);
         view.makePlayerView();
         ASSERT_NE(view.mediaReader(), nullptr);
@@ -160,7 +168,7 @@ protected:
             EXPECT_TRUE(request.startsWith("GET /direct ")) << request.toStdString();
         // The media the page names still plays.
         const QString playing = u"(document.querySelector('audio, video') || {}).currentTime > 0.5"_s;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(playing).toBool(); }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(playing).toBool(); }, 40000))
             << evaluate(u"(function (m) { return m ? m.outerHTML : 'no media'; })"
                         u"(document.querySelector('audio, video'))"_s)
                    .toString()

@@ -82,6 +82,11 @@ TEST(NetworkRange, TellsTheUsersNetworkFromTheInternet) {
         {"100.128.0.1", false},
         {"2001:4860::8888", false},
         {"::ffff:8.8.8.8", false},
+        {"64:ff9b::c0a8:101", true},
+        {"64:ff9b::808:808", false},
+        {"2002:c0a8:101::1", true},
+        {"2002:808:808::1", false},
+        {"fec0::1", true},
     };
     for (const auto& [text, inside] : cases)
         EXPECT_EQ(isInsideNetwork(QHostAddress(QString::fromLatin1(text))), inside) << text;
@@ -126,9 +131,10 @@ TEST_F(MediaReaderTest, ReadsOnlyWhatThePageNamesInsideTheUsersNetwork) {
     EXPECT_TRUE(router.requests().isEmpty());
 
     // Not the web: files, other schemes, our own old schemes, plain http to the https port.
-    for (const QString& address : {u"file:///etc/hostname"_s, u"ftp://127.0.0.1/x"_s, u"data:,x"_s,
-                                   u"kvelto-http://k@127.0.0.1:%1/secret"_s.arg(router.port()),
-                                   u"http://example.org:443/x.m3u8"_s, u"not an address"_s}) {
+    for (const QString& address :
+         {u"file:///etc/hostname"_s, u"ftp://127.0.0.1/x"_s, u"data:,x"_s,
+          u"kvelto-http://k@127.0.0.1:%1/secret"_s.arg(router.port()), u"http://example.org:443/x.m3u8"_s,
+          u"http://example.org:25/x.m3u8"_s, u"not an address"_s}) {
         const Outcome refused = read(reader, address);
         EXPECT_FALSE(refused.done) << address.toStdString();
         EXPECT_FALSE(refused.error.isEmpty()) << address.toStdString();
@@ -176,11 +182,18 @@ TEST_F(MediaReaderTest, PassesOnlyPlaylistsAndMedia) {
         const Outcome outcome = read(reader, attacker.url(u"/head"_s));
         EXPECT_EQ(outcome.done, playable) << head.toStdString() << " " << outcome.error.toStdString();
     }
-    // A declared media type carries bytes that say nothing by themselves, not a document.
+    // A declared media type carries bytes that say nothing by themselves (an encrypted segment
+    // may even begin with "<"), not a document.
     attacker.route("/typed", "\x01\x02\x03 segment bytes", "video/mp2t");
+    EXPECT_TRUE(read(reader, attacker.url(u"/typed"_s)).done);
+    attacker.route("/typed", "<\x8e\x01\xf3\x10 ciphertext", "video/mp2t");
     EXPECT_TRUE(read(reader, attacker.url(u"/typed"_s)).done);
     attacker.route("/typed", "<html>a page</html>", "video/mp2t");
     EXPECT_FALSE(read(reader, attacker.url(u"/typed"_s)).done);
+    // Sixteen bytes of anything pass only as a stream's key.
+    attacker.route("/key", "0123456789abcdef", "text/html");
+    EXPECT_FALSE(read(reader, attacker.url(u"/key"_s)).done);
+    EXPECT_TRUE(read(reader, attacker.url(u"/key"_s), {{u"key"_s, true}}).done);
 }
 
 TEST_F(MediaReaderTest, BoundsSizeTimeAndReadersAtOnce) {
@@ -219,18 +232,17 @@ TEST_F(MediaReaderTest, BoundsSizeTimeAndReadersAtOnce) {
         }
     });
     reader.treatAsPublic(static_cast<quint16>(silent.port()));
-    reader.limits().silence = 700ms;
+    reader.limits().silence = 1500ms;
     QList<int> numbers;
     for (int i = 0; i < 9; ++i)
         numbers << reader.open(u"http://127.0.0.1:%1/%2.ts"_s.arg(silent.port()).arg(i), {});
-    QTest::qWait(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connections == 6; }, 1000));
     EXPECT_EQ(reader.activeReaders(), 6);
-    EXPECT_EQ(connections, 6);
     for (const int number : numbers) {
         const Outcome outcome = readToEnd(reader, number);
         EXPECT_TRUE(outcome.error.startsWith(u"no answer for"_s)) << outcome.error.toStdString();
     }
-    EXPECT_EQ(connections, 9);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connections == 9; }, 1000));
     EXPECT_EQ(reader.activeReaders(), 0);
 }
 

@@ -19,6 +19,7 @@
     const MAX_PLAYLIST_DEPTH = 3;
     const SNIFF_BYTES = 64 * 1024;
     const START_TIMEOUT_MS = 15000;
+    const CHANNEL_TRIES = 1500; // 15 s
 
     function absolute(url, base) {
         try {
@@ -54,8 +55,18 @@
     let channel = null;
     function channelReady() {
         if (!channel)
-            channel = new Promise(resolve => {
+            channel = new Promise((resolve, reject) => {
+                // The engine puts the transport into this world by itself, at a moment of its own
+                // choosing: it is looked for until it is there.
+                let tries = 0;
                 const connect = () => {
+                    if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+                        if (++tries > CHANNEL_TRIES)
+                            reject(new Error('no channel to the program'));
+                        else
+                            setTimeout(connect, 10);
+                        return;
+                    }
                     new QWebChannel(qt.webChannelTransport, opened => {
                         const reader = opened.objects.mediaReader;
                         reader.changed.connect(number => {
@@ -66,10 +77,7 @@
                         resolve(reader);
                     });
                 };
-                if (typeof qt !== 'undefined' && qt.webChannelTransport)
-                    connect();
-                else
-                    document.addEventListener('DOMContentLoaded', connect, {once: true});
+                connect();
             });
         return channel;
     }
@@ -109,6 +117,8 @@
                 const bytes = fromBase64(out.data);
                 read.pieces.push(bytes);
                 read.size += bytes.length;
+                if (read.onPiece)
+                    read.onPiece(read.size);
             }
             if (out.error || (!out.done && out.error === undefined)) {
                 reads.delete(number);
@@ -126,7 +136,8 @@
     }
 
     // Reads an address through the program: {promise of {bytes, url, status}, cancel()}.
-    function readThrough(url, options) {
+    // onPiece, when given, hears the size gathered so far as each piece comes.
+    function readThrough(url, options, onPiece) {
         let number = 0;
         let cancelled = false;
         let fail = null;
@@ -142,7 +153,7 @@
                     reader.cancel(number);
                     return;
                 }
-                const read = {pieces: [], size: 0, resolve, reject, taking: false, again: false};
+                const read = {pieces: [], size: 0, resolve, reject, taking: false, again: false, onPiece};
                 reads.set(number, read);
                 pull(reader, number, read); // an end may have come before the number
             });
@@ -161,8 +172,15 @@
 
     // The first bytes of an address as text; enough to tell a playlist from a stream.
     function readStart(url) {
-        return readThrough(url, {wanted: SNIFF_BYTES}).promise.then(
-            answer => new TextDecoder().decode(answer.bytes));
+        const current = readThrough(url, {wanted: SNIFF_BYTES});
+        const timer = setTimeout(current.cancel, START_TIMEOUT_MS);
+        return current.promise.then(answer => {
+            clearTimeout(timer);
+            return new TextDecoder().decode(answer.bytes);
+        }, error => {
+            clearTimeout(timer);
+            throw error;
+        });
     }
 
     function newStats() {
@@ -182,19 +200,25 @@
             this.timer = 0;
         }
         load(context, config, callbacks) {
+            this.stop();
             this.context = context;
             this.callbacks = callbacks;
-            const stats = this.stats;
+            const stats = this.stats = newStats();
             stats.loading.start = performance.now();
             const binary = context.responseType === 'arraybuffer';
-            const options = {text: !binary};
+            const options = {text: !binary, key: Boolean(context.keyInfo)};
             if (context.rangeEnd) {
                 options.from = context.rangeStart || 0;
                 options.to = context.rangeEnd - 1;
             } else if (context.rangeStart) {
                 options.from = context.rangeStart;
             }
-            const current = readThrough(context.url, options);
+            // The first byte's time and the bytes so far: hls.js estimates the bandwidth from them.
+            const current = readThrough(context.url, options, size => {
+                if (!stats.loading.first)
+                    stats.loading.first = performance.now();
+                stats.loaded = size;
+            });
             this.current = current;
             const policy = config && config.loadPolicy;
             const limit = policy ? policy.maxLoadTimeMs : config && config.timeout;
@@ -209,7 +233,7 @@
                     return;
                 this.stop();
                 const now = performance.now();
-                stats.loading.first = now;
+                stats.loading.first = stats.loading.first || now;
                 stats.loading.end = now;
                 stats.loaded = stats.total = answer.bytes.length;
                 const data = binary ? answer.bytes.buffer : new TextDecoder().decode(answer.bytes);
@@ -295,8 +319,14 @@
                 media.removeEventListener('error', onError);
                 resolve(ok);
             };
-            const onPlayable = () => finish(true);
-            const onError = () => {
+            // Only the engine's own events count: the page may fire look-alikes.
+            const onPlayable = event => {
+                if (event.isTrusted)
+                    finish(true);
+            };
+            const onError = event => {
+                if (!event.isTrusted)
+                    return;
                 media.dataset.kveltoError = media.error ? 'media ' + media.error.code + ' ' + media.error.message : 'media';
                 finish(false);
             };
@@ -489,7 +519,12 @@
     }
 
     if (document.readyState === 'loading')
-        document.addEventListener('DOMContentLoaded', start, {once: true});
+        document.addEventListener('DOMContentLoaded', function onLoaded(event) {
+            if (!event.isTrusted)
+                return;
+            document.removeEventListener('DOMContentLoaded', onLoaded);
+            start();
+        });
     else
         start();
 })
