@@ -85,7 +85,6 @@ private:
     void request(Read& read);
     void drain(Read& read);
     void finish(Read& read, const QString& error);
-    void release(Read& read);
     // Calls then with why address may not be read (empty when it may) and whether it is
     // inside the user's network.
     void check(const QUrl& address, QObject* context,
