@@ -206,7 +206,7 @@ TEST_F(HostileMarkup, AnOEmbedPlayerGetsNothingThroughTheProgram) {
                                  attacker.url(u"/oembed"_s).toUtf8() + "\"></head><body></body></html>");
     attacker.route(
         "/oembed",
-        QJsonDocument(QJsonObject{{u"type"_s, u"video"_s}, {u"html"_s, markup(hlsVideo())}}).toJson(),
+        QJsonDocument(QJsonObject{{u"type"_s, u"video"_s}, {u"html"_s, markup(plsRadio())}}).toJson(),
         "application/json");
     showBy([&] { play.playVideo(attacker.url(u"/watch"_s)); });
     expectTheAttackGotNothing();

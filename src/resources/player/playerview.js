@@ -203,7 +203,7 @@
             this.stop();
             this.context = context;
             this.callbacks = callbacks;
-            const stats = this.stats = newStats();
+            const stats = this.stats; // hls.js keeps this very object (a fragment's stats)
             stats.loading.start = performance.now();
             const binary = context.responseType === 'arraybuffer';
             const options = {text: !binary, key: Boolean(context.keyInfo)};
