@@ -2,6 +2,7 @@
 
 #include "base/BrowserView.h"
 #include "base/Failure.h"
+#include "base/HtmlEscaped.h"
 #include "base/IcuConverter.h"
 
 #include <QDir>
@@ -50,35 +51,6 @@ QByteArray toWindows1251(const QString& text) {
                       QString::fromLatin1(u_errorName(status)));
     bytes.truncate(written);
     return bytes;
-}
-
-// Text for an attribute value or an element's content: the markup's own characters become
-// references, everything else stays as it is.
-QString htmlEscaped(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += u"&amp;"_s;
-            break;
-        case u'<':
-            out += u"&lt;"_s;
-            break;
-        case u'>':
-            out += u"&gt;"_s;
-            break;
-        case u'"':
-            out += u"&quot;"_s;
-            break;
-        case u'\'':
-            out += u"&#39;"_s;
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 } // namespace

@@ -10,7 +10,7 @@ class PlayerPage {
 public:
     // The video template with its placeholder replaced by the object fragment.
     [[nodiscard]] static QString videoPage(const QString& fragment);
-    // A Windows Media Player page for a radio stream; nothing is escaped.
+    // A Windows Media Player page for a radio stream; name and address are escaped as text.
     [[nodiscard]] static QString radioPage(const QString& address, const QString& name);
     // The page that offers the .flv link of a film; the link is escaped for its attribute.
     [[nodiscard]] static QString filmDownloadPage(const QString& title, const QString& link);

@@ -1,5 +1,6 @@
 #include "player/VideoPlayerFallback.h"
 
+#include "base/HtmlEscaped.h"
 #include "base/PageSource.h"
 
 #include <QHash>
@@ -96,33 +97,6 @@ QString resolve(const QString& base, const QString& value) {
     return url.toString(QUrl::FullyEncoded);
 }
 
-QString escapeAttribute(const QString& value) {
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += u"&amp;"_s;
-            break;
-        case u'<':
-            escaped += u"&lt;"_s;
-            break;
-        case u'>':
-            escaped += u"&gt;"_s;
-            break;
-        case u'"':
-            escaped += u"&quot;"_s;
-            break;
-        case u'\'':
-            escaped += u"&#39;"_s;
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 int dimension(const QString& value, int fallback) {
     QString digits = value.trimmed();
     if (digits.isEmpty() ||
@@ -143,12 +117,12 @@ QString sizeAttributes(const PageHints& hints, const QString& prefix) {
 }
 
 QString iframe(const QString& address, const QString& size) {
-    return u"<iframe src=\""_s + escapeAttribute(address) + u"\""_s + size +
+    return u"<iframe src=\""_s + htmlEscaped(address) + u"\""_s + size +
            u" frameborder=\"0\" allow=\"autoplay; fullscreen\" allowfullscreen></iframe>"_s;
 }
 
 QString video(const QString& address, const QString& size) {
-    return u"<video controls autoplay src=\""_s + escapeAttribute(address) + u"\""_s + size + u"></video>"_s;
+    return u"<video controls autoplay src=\""_s + htmlEscaped(address) + u"\""_s + size + u"></video>"_s;
 }
 
 enum class PlayerKind { Frame, Media, Unplayable };
