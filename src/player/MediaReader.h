@@ -39,7 +39,7 @@ public:
         qint64 textAnswer = 8 * 1024 * 1024;   // a playlist, read whole by the script
         qint64 mediaAnswer = 48 * 1024 * 1024; // one segment
         qint64 inFlight = 64 * 1024 * 1024;    // received and not yet finished, over all reads
-        qint64 piece = 512 * 1024;             // held here until the script takes it
+        qint64 piece = 64 * 1024;              // held here until the script takes it
         int readersAtOnce = 6;
         std::chrono::milliseconds silence{15000};
         int redirects = 10;

@@ -263,38 +263,60 @@ TEST_F(HostileMarkup, EndlessPlaylistsCannotExhaustMemory) {
         videos +=
             u"<video autoplay src=\"http://127.0.0.1:%1/live%2.m3u8\"></video>"_s.arg(endless.port()).arg(i);
 
-    const auto residentMiB = [] {
+    // Resident memory in MiB: the whole, and what of it is anonymous, file-backed and shared.
+    struct Resident {
+        double total = -1, anonymous = -1, files = -1, shared = -1;
+    };
+    const auto resident = [] {
+        Resident r;
         QFile status(u"/proc/self/status"_s);
         if (!status.open(QIODevice::ReadOnly))
-            return -1.0;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-        return -1.0;
+            return r;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 2)
+                continue;
+            const double mib = fields.at(1).toDouble() / 1024;
+            if (fields.first() == "VmRSS:")
+                r.total = mib;
+            else if (fields.first() == "RssAnon:")
+                r.anonymous = mib;
+            else if (fields.first() == "RssFile:")
+                r.files = mib;
+            else if (fields.first() == "RssShmem:")
+                r.shared = mib;
+        }
+        return r;
     };
     showBy([&] { play.playTv(u"<p>24</p>"_s); });
     QTest::qWait(500);
-    const double before = residentMiB();
+    const Resident before = resident();
     showBy([&] { play.playTv(videos); });
-    double peak = before;
+    Resident peak = before;
+    qint64 peakAt = 0; // ms after the page was shown
     qint64 mostInFlight = 0;
     int mostReaders = 0;
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         QTest::qWait(100);
-        peak = std::max(peak, residentMiB());
+        if (const Resident now = resident(); now.total > peak.total) {
+            peak = now;
+            peakAt = 15000 - deadline.remainingTime();
+        }
         mostInFlight = std::max(mostInFlight, reader.bytesInFlight());
         mostReaders = std::max(mostReaders, reader.activeReaders());
     }
-    std::printf("[ memory ] before %.0f MiB, peak %.0f MiB (growth %.0f MiB); in flight at most %.1f MiB, "
-                "%d readers at once\n",
-                before, peak, peak - before, mostInFlight / 1048576.0, mostReaders);
+    std::printf("[ memory ] before %.0f MiB, peak %.0f MiB after %lld ms (growth %.0f MiB: anonymous %+.0f, "
+                "files %+.0f, shared %+.0f); in flight at most %.1f MiB, %d readers at once\n",
+                before.total, peak.total, static_cast<long long>(peakAt), peak.total - before.total,
+                peak.anonymous - before.anonymous, peak.files - before.files, peak.shared - before.shared,
+                mostInFlight / 1048576.0, mostReaders);
     EXPECT_GT(mostReaders, 0) << "the playlists were never read";
     EXPECT_LE(mostReaders, 6);
     EXPECT_LE(mostInFlight, 64 * 1024 * 1024);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // A sanitizer's allocator keeps freed memory aside for a while: the growth says nothing there.
-    EXPECT_LT(peak - before, 256);
+    EXPECT_LT(peak.total - before.total, 256);
 #endif
 }
 

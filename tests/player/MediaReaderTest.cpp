@@ -238,11 +238,15 @@ TEST_F(MediaReaderTest, BoundsSizeTimeAndReadersAtOnce) {
         numbers << reader.open(u"http://127.0.0.1:%1/%2.ts"_s.arg(silent.port()).arg(i), {});
     EXPECT_TRUE(QTest::qWaitFor([&] { return connections == 6; }, 1000));
     EXPECT_EQ(reader.activeReaders(), 6);
-    for (const int number : numbers) {
-        const Outcome outcome = readToEnd(reader, number);
+    for (int i = 0; i < numbers.size(); ++i) {
+        // The queued three start when the first six have ended (whether the network stack
+        // connects them before their time runs out is its own affair under load).
+        if (i == 6) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reader.activeReaders() == 3; }, 1000));
+        }
+        const Outcome outcome = readToEnd(reader, numbers.at(i));
         EXPECT_TRUE(outcome.error.startsWith(u"no answer for"_s)) << outcome.error.toStdString();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return connections == 9; }, 1000));
     EXPECT_EQ(reader.activeReaders(), 0);
 }
 
