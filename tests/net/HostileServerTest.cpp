@@ -4,10 +4,10 @@
 #include "base/Failure.h"
 #include "net/PageFetcher.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProcessMemory.h"
 #include "support/QtPrinters.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,22 +28,6 @@ QString outcome(PageFetcher& fetcher, const QString& address) {
     } catch (const Failure& failure) {
         return u"FAILURE: "_s + failure.message();
     }
-}
-
-// The process's resident memory in KiB, now or at its peak since resetPeak().
-qint64 memoryKiB(const char* field) {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-bool resetPeak() {
-    QFile clear(u"/proc/self/clear_refs"_s);
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 // Sends what the body of an answer could be, 64 KiB at a time, until the client goes.
@@ -140,7 +124,7 @@ const HostileCase hostileCases[] = {
 } // namespace
 
 TEST(HostileServers, EachEndsWithAClearFailureWithinTheLimitsAndBoundedMemory) {
-    const bool canMeasure = resetPeak();
+    const bool canMeasure = ProcessMemory::resetPeak();
     for (const HostileCase& hostile : hostileCases) {
         SCOPED_TRACE(hostile.name);
         const HostileServer server(hostile.behaviour);
@@ -153,13 +137,13 @@ TEST(HostileServers, EachEndsWithAClearFailureWithinTheLimitsAndBoundedMemory) {
             fetcher.setProxyPort(server.port());
             address = u"https://h.example/"_s;
         }
-        resetPeak();
-        const qint64 before = memoryKiB("VmRSS:");
+        ProcessMemory::resetPeak();
+        const qint64 before = ProcessMemory::now().resident;
         QElapsedTimer clock;
         clock.start();
         const QString result = outcome(fetcher, address);
         const qint64 elapsed = clock.elapsed();
-        const qint64 peakGrowthMiB = (memoryKiB("VmHWM:") - before) / 1024;
+        const qint64 peakGrowthMiB = (ProcessMemory::now().peak - before) / 1024;
         std::printf("%-46s %6lld ms  peak +%4lld MiB  %s\n", hostile.name, static_cast<long long>(elapsed),
                     static_cast<long long>(peakGrowthMiB),
                     qPrintable(QString(result).replace(u"\r\n"_s, u" "_s)));

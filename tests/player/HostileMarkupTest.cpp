@@ -12,10 +12,10 @@
 #include "support/HostileServer.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PageScript.h"
+#include "support/ProcessMemory.h"
 #include "support/TestMedia.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -263,43 +263,18 @@ TEST_F(HostileMarkup, EndlessPlaylistsCannotExhaustMemory) {
         videos +=
             u"<video autoplay src=\"http://127.0.0.1:%1/live%2.m3u8\"></video>"_s.arg(endless.port()).arg(i);
 
-    // Resident memory in MiB: the whole, and what of it is anonymous, file-backed and shared.
-    struct Resident {
-        double total = -1, anonymous = -1, files = -1, shared = -1;
-    };
-    const auto resident = [] {
-        Resident r;
-        QFile status(u"/proc/self/status"_s);
-        if (!status.open(QIODevice::ReadOnly))
-            return r;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 2)
-                continue;
-            const double mib = fields.at(1).toDouble() / 1024;
-            if (fields.first() == "VmRSS:")
-                r.total = mib;
-            else if (fields.first() == "RssAnon:")
-                r.anonymous = mib;
-            else if (fields.first() == "RssFile:")
-                r.files = mib;
-            else if (fields.first() == "RssShmem:")
-                r.shared = mib;
-        }
-        return r;
-    };
     showBy([&] { play.playTv(u"<p>24</p>"_s); });
     QTest::qWait(500);
-    const Resident before = resident();
+    const ProcessMemory before = ProcessMemory::now();
     showBy([&] { play.playTv(videos); });
-    Resident peak = before;
+    ProcessMemory peak = before;
     qint64 peakAt = 0; // ms after the page was shown
     qint64 mostInFlight = 0;
     int mostReaders = 0;
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         QTest::qWait(100);
-        if (const Resident now = resident(); now.total > peak.total) {
+        if (const ProcessMemory now = ProcessMemory::now(); now.resident > peak.resident) {
             peak = now;
             peakAt = 15000 - deadline.remainingTime();
         }
@@ -308,15 +283,16 @@ TEST_F(HostileMarkup, EndlessPlaylistsCannotExhaustMemory) {
     }
     std::printf("[ memory ] before %.0f MiB, peak %.0f MiB after %lld ms (growth %.0f MiB: anonymous %+.0f, "
                 "files %+.0f, shared %+.0f); in flight at most %.1f MiB, %d readers at once\n",
-                before.total, peak.total, static_cast<long long>(peakAt), peak.total - before.total,
-                peak.anonymous - before.anonymous, peak.files - before.files, peak.shared - before.shared,
+                before.resident / 1024.0, peak.resident / 1024.0, static_cast<long long>(peakAt),
+                (peak.resident - before.resident) / 1024.0, (peak.anonymous - before.anonymous) / 1024.0,
+                (peak.files - before.files) / 1024.0, (peak.shared - before.shared) / 1024.0,
                 mostInFlight / 1048576.0, mostReaders);
     EXPECT_GT(mostReaders, 0) << "the playlists were never read";
     EXPECT_LE(mostReaders, 6);
     EXPECT_LE(mostInFlight, 64 * 1024 * 1024);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // A sanitizer's allocator keeps freed memory aside for a while: the growth says nothing there.
-    EXPECT_LT(peak.total - before.total, 256);
+    EXPECT_LT((peak.resident - before.resident) / 1024.0, 256);
 #endif
 }
 
