@@ -3,7 +3,7 @@
 #include "BenchTitles.h"
 #include "base/Dialogs.h"
 #include "base/LargeHeapPages.h"
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "catalog/ui/GridBinding.h"
 
 #include <QApplication>
@@ -39,7 +39,7 @@ struct NoDialogs : Dialogs {
 struct Fixture {
     QTemporaryDir dir;
     NoDialogs dialogs;
-    std::unique_ptr<TDataModule2> data;
+    std::unique_ptr<Catalog> data;
     std::unique_ptr<QWidget> window;
 
     Fixture() {
@@ -70,11 +70,11 @@ struct Fixture {
             }
             transaction.commit();
         }
-        data = std::make_unique<TDataModule2>(path);
+        data = std::make_unique<Catalog>(path);
         window = std::make_unique<QWidget>();
         window->resize(600, 400);
         int x = 0;
-        for (Query* query : {&data->ADOQuery1, &data->ADOQuery2, &data->ADOQuery3}) {
+        for (Query* query : {&data->videos, &data->channels, &data->stations}) {
             auto* grid = new QTableView(window.get());
             grid->setGeometry(x, 0, 192, 385);
             x += 200;
@@ -100,8 +100,8 @@ void keystroke(benchmark::State& state) {
         fixture->window->repaint(); // paint the three refilled lists now, as the next frame would
         QCoreApplication::processEvents();
     }
-    state.counters["rows"] = fixture->data->ADOQuery1.recordCount() + fixture->data->ADOQuery2.recordCount() +
-                             fixture->data->ADOQuery3.recordCount();
+    state.counters["rows"] = fixture->data->videos.recordCount() + fixture->data->channels.recordCount() +
+                             fixture->data->stations.recordCount();
 }
 // The same without painting: the statements (or the memory) and the snapshots alone.
 void keystrokeQueriesOnly(benchmark::State& state) {

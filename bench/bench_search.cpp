@@ -47,13 +47,13 @@ const std::vector<std::string> kLatinWords{
     "Pop",  "Lounge",  "Deep",   "Night",  "Film", "Story",  "Home",   "Road",    "Music", "Rocket",
     "ROCK", "Maximum", "Nova",   "Sport",  "Kids", "Live",   "Online", "Channel", "Disco", "Trance"};
 
-struct Catalog {
+struct BenchCatalog {
     std::filesystem::path file;
     sqlite3* unicode = nullptr; // our LIKE installed
     sqlite3* builtin = nullptr; // SQLite's own LIKE
     sqlite3* floor = nullptr;   // a LIKE that never matches: the cost of the scan alone
 };
-Catalog g_catalog;
+BenchCatalog g_catalog;
 
 void exec(sqlite3* db, const char* sql) {
     char* error = nullptr;

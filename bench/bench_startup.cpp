@@ -10,13 +10,13 @@
 //
 //   bench_startup [rounds [other-build's-bench_startup]]     (default 7 rounds)
 #include "BenchTitles.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/Program.h"
-#include "app/ui/TMainForm.h"
 #include "base/LargeHeapPages.h"
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "support/FakePorts.h"
-#include "ui_TMainForm.h"
+#include "ui_MainWindow.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -146,13 +146,13 @@ int child(int argc, char** argv, const QString& mode, const QString& dir) {
     const BrowserFactory makeBrowser = WebEngineBrowserView::factory(shell);
 
     std::unique_ptr<QWidget> bare;
-    std::unique_ptr<Ui::TMainForm> bareUi;
+    std::unique_ptr<Ui::MainWindow> bareUi;
     FakeDialogs dialogs;
     std::unique_ptr<Program> program;
     QWidget* window = nullptr;
     if (mode.startsWith(u"bare")) {
         bare = std::make_unique<QWidget>();
-        bareUi = std::make_unique<Ui::TMainForm>();
+        bareUi = std::make_unique<Ui::MainWindow>();
         bareUi->setupUi(bare.get());
         bareUi->sTabSheet1Layout->addWidget(makeBrowser(nullptr, "WebBrowser1").widget);
         bareUi->sTabSheet6Layout->addWidget(makeBrowser(nullptr, "WebBrowser2").widget);
@@ -160,13 +160,13 @@ int child(int argc, char** argv, const QString& mode, const QString& dir) {
     } else {
         program = std::make_unique<Program>(Program::Setup{dialogs, shell, makeBrowser, Site{},
                                                            ProgramPlaces{dir, dir}, dir + u"/bdv.db"_s, dir});
-        window = &program->mainForm();
+        window = &program->mainWindow();
     }
     FirstPaint watch(*window,
                      {window->findChild<QTableView*>(u"sDBGrid3"_s),
                       window->findChild<QTableView*>(u"sDBGrid2"_s),
                       window->findChild<QTableView*>(u"sDBGrid1"_s)},
-                     [&program] { return !program || program->data().listsComplete(); });
+                     [&program] { return !program || program->catalog().listsComplete(); });
     window->show();
     const int code = QApplication::exec();
     if (!dialogs.shown.isEmpty())
@@ -174,7 +174,7 @@ int child(int argc, char** argv, const QString& mode, const QString& dir) {
     return code;
 }
 
-// The data component alone opening the catalog, reading every row at open or only the first ones
+// The catalog alone opening the catalog, reading every row at open or only the first ones
 // (then the rest): milliseconds and page faults, for the profile of what start-up spends on the lists.
 int readAlone(const QString& dir, bool firstRows) {
     FakeDialogs dialogs;
@@ -182,7 +182,7 @@ int readAlone(const QString& dir, bool firstRows) {
     getrusage(RUSAGE_SELF, &before);
     const double started = nowMs();
     {
-        TDataModule2 data(dir + u"/bdv.db"_s);
+        Catalog data(dir + u"/bdv.db"_s);
         if (!firstRows)
             data.setFirstRows(std::numeric_limits<int>::max() - 1);
         data.open(dialogs);

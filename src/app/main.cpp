@@ -1,7 +1,7 @@
 #include "app/ui/DesktopShell.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/MessageBoxDialogs.h"
 #include "app/ui/Program.h"
-#include "app/ui/TMainForm.h"
 #include "base/AppInfo.h"
 #include "base/LargeHeapPages.h"
 #include "base/ProgramPlaces.h"
@@ -85,14 +85,14 @@ int main(int argc, char** argv) {
     // before the main window is shown.
     Program program({dialogs, shell, makeBrowser, site, places, u"bdv.db"_s,
                      QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)});
-    TMainForm& mainForm = program.mainForm();
-    mainWindow = &mainForm;
+    MainWindow& window = program.mainWindow();
+    mainWindow = &window;
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        mainForm.move(screen->availableGeometry().center() - mainForm.rect().center());
+        window.move(screen->availableGeometry().center() - window.rect().center());
     int code = 0;
     if (!terminated) {
-        mainForm.show();
+        window.show();
         code = QApplication::exec();
     }
 

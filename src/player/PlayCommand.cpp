@@ -1,7 +1,7 @@
 #include "player/PlayCommand.h"
 
 #include "base/ConnectionGuard.h"
-#include "catalog/Holders.h"
+#include "catalog/CurrentItems.h"
 
 #include "base/CutBetween.h"
 #include "base/Dialogs.h"
@@ -24,27 +24,27 @@ void PlayCommand::playVideo(const QString& address) {
         if (!downloaded.text.contains(objectStart))
             player = VideoPlayerFallback(m_source).find(downloaded.text, downloaded.address);
         if (player.isEmpty()) {
-            m_memo2.setText(cutBetween(downloaded.text, objectStart, u"</object>"_s));
+            m_videoPlayerMarkup.setText(cutBetween(downloaded.text, objectStart, u"</object>"_s));
             // The fragment is taken back from Memo2, so it carries CR LF line breaks.
-            m_memo1.setText(PlayerPage::videoPage(m_memo2.text()));
+            m_videoPageHtml.setText(PlayerPage::videoPage(m_videoPlayerMarkup.text()));
         } else {
-            m_memo2.setText(player);
-            m_memo1.setText(VideoPlayerFallback::page(m_memo2.text()));
+            m_videoPlayerMarkup.setText(player);
+            m_videoPageHtml.setText(VideoPlayerFallback::page(m_videoPlayerMarkup.text()));
         }
-        m_page.writeAndShow(m_memo1.text(), address);
+        m_page.writeAndShow(m_videoPageHtml.text(), address);
     });
 }
 
-void PlayCommand::playCurrent(MediaKind kind, const MainHolders& holders) {
+void PlayCommand::playCurrent(MediaKind kind, const CurrentItems& current) {
     switch (kind) {
     case MediaKind::Video:
-        playVideo(holders.DBEdit1.text());
+        playVideo(current.videoPage.text());
         break;
     case MediaKind::Tv:
-        playTv(holders.DBMemo1.text());
+        playTv(current.channelFragment.text());
         break;
     case MediaKind::Radio:
-        playRadio(holders.RadioDBEdit.text(), holders.RadioNameDBEdit.text());
+        playRadio(current.stationAddress.text(), current.stationTitle.text());
         break;
     }
 }
@@ -55,8 +55,8 @@ void PlayCommand::playTv(const QString& fragment) {
 
 void PlayCommand::playRadio(const QString& address, const QString& name) {
     guarded([&] {
-        m_radioMemo.setText(PlayerPage::radioPage(address, name));
-        m_page.writeAndShow(m_radioMemo.text(), address);
+        m_radioPageHtml.setText(PlayerPage::radioPage(address, name));
+        m_page.writeAndShow(m_radioPageHtml.text(), address);
     });
 }
 

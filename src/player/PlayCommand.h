@@ -7,7 +7,7 @@
 #include <functional>
 
 class Dialogs;
-struct MainHolders;
+struct CurrentItems;
 class PageSource;
 class PlayerPage;
 
@@ -22,16 +22,16 @@ public:
     void playVideo(const QString& address);
     // The current item of a kind, as the main window's holders hold it: the one place
     // where the kind decides how an item is played.
-    void playCurrent(MediaKind kind, const MainHolders& holders);
+    void playCurrent(MediaKind kind, const CurrentItems& current);
     // The channel's stored fragment is the page, written exactly as held.
     void playTv(const QString& fragment);
     // A Windows Media Player page for the stream.
     void playRadio(const QString& address, const QString& name);
 
     // The page text holders, kept between plays.
-    [[nodiscard]] TextHolder& memo1() { return m_memo1; }
-    [[nodiscard]] TextHolder& memo2() { return m_memo2; }
-    [[nodiscard]] TextHolder& radioMemo() { return m_radioMemo; }
+    [[nodiscard]] TextHolder& videoPageHtml() { return m_videoPageHtml; }
+    [[nodiscard]] TextHolder& videoPlayerMarkup() { return m_videoPlayerMarkup; }
+    [[nodiscard]] TextHolder& radioPageHtml() { return m_radioPageHtml; }
 
 private:
     void guarded(const std::function<void()>& work);
@@ -39,7 +39,7 @@ private:
     PageSource& m_source;
     PlayerPage& m_page;
     Dialogs& m_dialogs;
-    TextHolder m_memo1;
-    TextHolder m_memo2;
-    TextHolder m_radioMemo;
+    TextHolder m_videoPageHtml;
+    TextHolder m_videoPlayerMarkup;
+    TextHolder m_radioPageHtml;
 };

@@ -68,10 +68,10 @@ TEST(Captions, EveryCaptionFitsItsControlInEveryTheme) {
     app.writeConfig(u"[Site]\r\nhome=http://www.kvelto-catalog.example/\r\n"
                     "[Proxy]\r\nip=127.0.0.1\r\nport=1\r\nuseProxy=1\r\n"_s);
     app.start();
-    const std::initializer_list<QWidget*> windows{app.form, app.favorites, app.addOns};
+    const std::initializer_list<QWidget*> windows{app.window, app.favorites, app.addOns};
     for (QWidget* window : windows)
         window->show();
-    QComboBox* chooser = MainFormWidgets(app.form).sComboBox1;
+    QComboBox* chooser = MainWindowWidgets(app.window).sComboBox1;
     ASSERT_EQ(chooser->count(), 69);
     for (int i = 0; i < chooser->count(); ++i) {
         chooser->setCurrentIndex(i);
@@ -81,10 +81,10 @@ TEST(Captions, EveryCaptionFitsItsControlInEveryTheme) {
             EXPECT_EQ(cutCaptions(window), QStringList()) << chooser->itemText(i).toStdString();
     }
     // The classic faces were replaced by their stand-ins, not by whatever the desktop offers.
-    EXPECT_EQ(QFontInfo(MainFormWidgets(app.form).sPageControl2->tabBar()->font()).family(),
+    EXPECT_EQ(QFontInfo(MainWindowWidgets(app.window).sPageControl2->tabBar()->font()).family(),
               u"Liberation Sans"_s);
     EXPECT_EQ(QFontInfo(app.favorites->font()).family(), u"Tahoma"_s);
-    EXPECT_EQ(QFontInfo(app.form->font()).family(), u"MS Sans Serif"_s);
+    EXPECT_EQ(QFontInfo(app.window->font()).family(), u"MS Sans Serif"_s);
 }
 
 // The window system shows a title followed by the application's display name unless the
@@ -98,7 +98,7 @@ TEST(Captions, WindowTitlesAreTheWindowsOwnNames) {
         const QString title = window->windowTitle();
         return title.endsWith(added) ? title : title + u" — "_s + added;
     };
-    EXPECT_EQ(shownTitle(app.form), u"Kvelto 7"_s);
+    EXPECT_EQ(shownTitle(app.window), u"Kvelto 7"_s);
     EXPECT_EQ(shownTitle(app.favorites), u"Избранное"_s);
     EXPECT_EQ(shownTitle(app.addOns), u"Дополнения"_s);
 }
@@ -108,7 +108,7 @@ TEST(Captions, WindowTitlesAreTheWindowsOwnNames) {
 TEST(Captions, TheProxyBoxShowsItsSquareInEveryTheme) {
     MainWindowFixture app;
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
     ui.sPageControl1->setCurrentWidget(ui.sTabSheet2);
     QCheckBox* box = ui.sCheckBox1;
     QStyleOptionButton option;

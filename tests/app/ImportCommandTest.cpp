@@ -28,9 +28,9 @@ QByteArray bytesOf(const QString& path) {
 TEST(ImportCommand, CtrlOImportsChosenPlaylistsIntoTheActiveListAndShowsThem) {
     MainWindowFixture app;
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
     QTemporaryDir dir;
-    QTest::keyClick(app.form, Qt::Key_F8); // the radio list
+    QTest::keyClick(app.window, Qt::Key_F8); // the radio list
     ui.FindEdit->setText(u"нет такого"_s);
     ASSERT_EQ(ui.sDBGrid1->model()->rowCount(), 0);
     app.dialogs.shown.clear();
@@ -48,22 +48,22 @@ TEST(ImportCommand, CtrlOImportsChosenPlaylistsIntoTheActiveListAndShowsThem) {
     // Cancelling the dialog does nothing.
     app.dialogs.shown.clear();
     app.dialogs.chosenFiles.clear();
-    QTest::keyClick(app.form, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(app.window, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(app.dialogs.shown, QStringList{u"files: Импорт списка"_s});
 }
 
 TEST(ImportCommand, ARefusedImportShowsItsFirstProblemAndStoresNothing) {
     MainWindowFixture app;
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
     QTemporaryDir dir;
-    QTest::keyClick(app.form, Qt::Key_F7); // the TV list
+    QTest::keyClick(app.window, Qt::Key_F7); // the TV list
     const QByteArray before = bytesOf(app.db.path());
     app.dialogs.shown.clear();
 
     const QString bad = playlist(dir, u"tv.m3u"_s, "http://tv.example/1.m3u8\nканал/2.m3u8\nftp:/x\n");
     app.dialogs.chosenFiles = {bad};
-    QTest::keyClick(app.form, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(app.window, Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(app.dialogs.shown.size(), 2);
     EXPECT_EQ(app.dialogs.shown[1],
               u"error: "_s + bad +
@@ -76,19 +76,19 @@ TEST(ImportCommand, ARefusedImportShowsItsFirstProblemAndStoresNothing) {
 TEST(ImportCommand, DroppedPlaylistFilesAreImportedIntoTheActiveList) {
     MainWindowFixture app;
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
     QTemporaryDir dir;
-    QTest::keyClick(app.form, Qt::Key_F7);
+    QTest::keyClick(app.window, Qt::Key_F7);
     app.dialogs.shown.clear();
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(playlist(dir, u"tv.csv"_s, "Канал,http://tv.example/1.m3u8\n"))});
-    const QPoint at = app.form->rect().center();
+    const QPoint at = app.window->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.form, &enter);
+    QApplication::sendEvent(app.window, &enter);
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.form, &drop);
+    QApplication::sendEvent(app.window, &drop);
     QTRY_COMPARE(app.dialogs.shown, QStringList{u"information: Добавлено записей: 1"_s});
     EXPECT_EQ(ui.sDBGrid2->model()->rowCount(), 6);
     EXPECT_EQ(app.db.scalar(u"SELECT http FROM bdtv ORDER BY key DESC"_s),

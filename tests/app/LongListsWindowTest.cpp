@@ -25,30 +25,30 @@ const QString longLists =
 TEST(LongListsWindow, AKeyPressedBeforeTheRestCameActsOnTheWholeList) {
     MainWindowFixture app(longLists);
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
     // Nothing was painted yet: the first rows are shown, every row counted.
-    ASSERT_FALSE(app.data->listsComplete());
+    ASSERT_FALSE(app.catalog->listsComplete());
     EXPECT_EQ(ui.sDBGrid3->model()->rowCount(), 600);
     EXPECT_EQ(ui.sDBGrid2->model()->rowCount(), 300);
-    EXPECT_EQ(app.form->holders().VideoNameDBEdit.text(), u"Фильм 1"_s);
+    EXPECT_EQ(app.window->currentItems().videoTitle.text(), u"Фильм 1"_s);
 
     QTest::keyClick(ui.sDBGrid3, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_TRUE(app.data->listsComplete());
-    EXPECT_EQ(app.data->ADOQuery1.currentRow(), 599);
-    EXPECT_EQ(app.form->holders().VideoNameDBEdit.text(), u"Фильм 600"_s);
-    EXPECT_EQ(app.data->ADOQuery2.title(299), u"Канал 300"_s);
+    EXPECT_TRUE(app.catalog->listsComplete());
+    EXPECT_EQ(app.catalog->videos.currentRow(), 599);
+    EXPECT_EQ(app.window->currentItems().videoTitle.text(), u"Фильм 600"_s);
+    EXPECT_EQ(app.catalog->channels.title(299), u"Канал 300"_s);
     EXPECT_TRUE(app.dialogs.shown.isEmpty());
 }
 
 TEST(LongListsWindow, TheRestComesAfterTheFirstPaintWithoutInput) {
     MainWindowFixture app(longLists);
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
     const int range = ui.sDBGrid3->verticalScrollBar()->maximum();
-    QTRY_VERIFY_WITH_TIMEOUT(app.data->listsComplete(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.catalog->listsComplete(), 5000);
     // The scroll bar was already right, and the first row is still the current one.
     EXPECT_EQ(ui.sDBGrid3->verticalScrollBar()->maximum(), range);
     EXPECT_GT(range, 0);
-    EXPECT_EQ(app.data->ADOQuery1.currentRow(), 0);
+    EXPECT_EQ(app.catalog->videos.currentRow(), 0);
     EXPECT_EQ(ui.sDBGrid3->model()->data(ui.sDBGrid3->model()->index(599, 0)).toString(), u"Фильм 600"_s);
 }

@@ -26,10 +26,10 @@ void showActive(QWidget* window) {
 TEST(WindowKeys, EnterOnAFocusedButtonPressesItInBothWindows) {
     MainWindowFixture app;
     app.start();
-    showActive(app.form);
-    const MainFormWidgets ui(app.form);
+    showActive(app.window);
+    const MainWindowWidgets ui(app.window);
     // A tool button on the settings tab (help) and a push button beside the lists (favorites).
-    app.form->findChild<QTabWidget*>(u"sPageControl1"_s)->setCurrentWidget(ui.sTabSheet2);
+    app.window->findChild<QTabWidget*>(u"sPageControl1"_s)->setCurrentWidget(ui.sTabSheet2);
     ui.sBitBtn4->setFocus();
     QTest::keyClick(ui.sBitBtn4, Qt::Key_Return);
     EXPECT_EQ(app.shell.opened.size(), 1);
@@ -49,9 +49,9 @@ TEST(WindowKeys, EnterOnAFocusedButtonPressesItInBothWindows) {
 TEST(WindowKeys, TabWalksTheSettingsTabInItsOrder) {
     MainWindowFixture app;
     app.start();
-    showActive(app.form);
-    const MainFormWidgets ui(app.form);
-    app.form->findChild<QTabWidget*>(u"sPageControl1"_s)->setCurrentWidget(ui.sTabSheet2);
+    showActive(app.window);
+    const MainWindowWidgets ui(app.window);
+    app.window->findChild<QTabWidget*>(u"sPageControl1"_s)->setCurrentWidget(ui.sTabSheet2);
     ui.sEdit1->setFocus();
     QStringList walked{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 8; ++i) {
@@ -65,12 +65,12 @@ TEST(WindowKeys, TabWalksTheSettingsTabInItsOrder) {
 TEST(WindowKeys, TheAddOnsWindowIgnoresEscapeAndCentresOnTheMainWindowEachTime) {
     MainWindowFixture app;
     app.start();
-    showActive(app.form);
+    showActive(app.window);
     for (const QPoint at : {QPoint(40, 30), QPoint(260, 120)}) {
-        app.form->move(at);
-        QTest::mouseClick(widgetNamed<QAbstractButton>(app.form, "sBitBtn9"), Qt::LeftButton);
+        app.window->move(at);
+        QTest::mouseClick(widgetNamed<QAbstractButton>(app.window, "sBitBtn9"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app.addOns));
-        EXPECT_EQ(app.addOns->frameGeometry().center(), app.form->frameGeometry().center());
+        EXPECT_EQ(app.addOns->frameGeometry().center(), app.window->frameGeometry().center());
         QTest::keyClick(app.addOns, Qt::Key_Escape);
         EXPECT_TRUE(app.addOns->isVisible());
         app.addOns->close(); // the close box
@@ -82,10 +82,10 @@ TEST(WindowKeys, TheAddOnsWindowIgnoresEscapeAndCentresOnTheMainWindowEachTime) 
 TEST(WindowKeys, AddOnsOpensAlikeByClickSpaceEnterAndTheAccessiblePress) {
     MainWindowFixture app;
     app.start();
-    showActive(app.form);
-    auto* addOnsButton = widgetNamed<QAbstractButton>(app.form, "sBitBtn9");
-    app.form->findChild<QTabWidget*>(u"sPageControl1"_s)
-        ->setCurrentWidget(MainFormWidgets(app.form).sTabSheet2);
+    showActive(app.window);
+    auto* addOnsButton = widgetNamed<QAbstractButton>(app.window, "sBitBtn9");
+    app.window->findChild<QTabWidget*>(u"sPageControl1"_s)
+        ->setCurrentWidget(MainWindowWidgets(app.window).sTabSheet2);
     const std::vector<std::pair<const char*, std::function<void()>>> ways{
         {"click", [&] { QTest::mouseClick(addOnsButton, Qt::LeftButton); }},
         {"space",
@@ -107,7 +107,7 @@ TEST(WindowKeys, AddOnsOpensAlikeByClickSpaceEnterAndTheAccessiblePress) {
     };
     for (const auto& [way, press] : ways) {
         SCOPED_TRACE(way);
-        showActive(app.form);
+        showActive(app.window);
         press();
         // Long enough for an animated click to end.
         QTest::qWait(300);
@@ -121,23 +121,23 @@ TEST(WindowKeys, AddOnsOpensAlikeByClickSpaceEnterAndTheAccessiblePress) {
 TEST(WindowKeys, TheThreeWindowsAreWindowsToAScreenReader) {
     MainWindowFixture app;
     app.start();
-    for (QWidget* window : std::initializer_list<QWidget*>{app.form, app.favorites, app.addOns}) {
+    for (QWidget* window : std::initializer_list<QWidget*>{app.window, app.favorites, app.addOns}) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(window);
         ASSERT_NE(face, nullptr);
         EXPECT_EQ(face->role(), QAccessible::Window) << window->objectName().toStdString();
     }
     // Other widgets keep their own roles.
     EXPECT_EQ(
-        QAccessible::queryAccessibleInterface(widgetNamed<QAbstractButton>(app.form, "sBitBtn1"))->role(),
+        QAccessible::queryAccessibleInterface(widgetNamed<QAbstractButton>(app.window, "sBitBtn1"))->role(),
         QAccessible::Button);
 }
 
 TEST(WindowKeys, LinkLabelsAnswerOnlyALeftClickThatEndsOnThem) {
     MainWindowFixture app;
     app.start();
-    showActive(app.form);
-    const MainFormWidgets ui(app.form);
-    app.form->findChild<QTabWidget*>(u"sPageControl1"_s)->setCurrentWidget(ui.sTabSheet2);
+    showActive(app.window);
+    const MainWindowWidgets ui(app.window);
+    app.window->findChild<QTabWidget*>(u"sPageControl1"_s)->setCurrentWidget(ui.sTabSheet2);
     QTest::mouseClick(ui.sLabel12, Qt::RightButton);
     QTest::mouseClick(ui.sLabel12, Qt::MiddleButton);
     // Pressed on the label, released beside it: the user changed his mind.
@@ -151,9 +151,9 @@ TEST(WindowKeys, LinkLabelsAnswerOnlyALeftClickThatEndsOnThem) {
 TEST(WindowLook, TheSearchCaptionIsBlackInEveryTheme) {
     MainWindowFixture app;
     app.start();
-    showActive(app.form);
-    auto* caption = widgetNamed<QLabel>(app.form, "sLabel1");
-    QComboBox* chooser = MainFormWidgets(app.form).sComboBox1;
+    showActive(app.window);
+    auto* caption = widgetNamed<QLabel>(app.window, "sLabel1");
+    QComboBox* chooser = MainWindowWidgets(app.window).sComboBox1;
     for (int i = 0; i < chooser->count(); ++i) {
         chooser->setCurrentIndex(i);
         emit chooser->activated(i);
@@ -170,8 +170,8 @@ TEST(WindowLook, TheSearchCaptionIsBlackInEveryTheme) {
 TEST(WindowLook, TabsHaveTheirWidthsInEveryTheme) {
     MainWindowFixture app;
     app.start();
-    showActive(app.form);
-    const MainFormWidgets ui(app.form);
+    showActive(app.window);
+    const MainWindowWidgets ui(app.window);
     QComboBox* chooser = ui.sComboBox1;
     const auto widths = [](const QTabWidget* tabs) {
         QList<int> found;

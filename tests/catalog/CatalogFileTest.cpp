@@ -1,6 +1,6 @@
 #include "catalog/CatalogFile.h"
 #include "base/Failure.h"
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "support/Failures.h"
 #include "support/FakePorts.h"
 #include "support/TempCatalog.h"
@@ -59,9 +59,9 @@ TEST(CatalogFile, StoresEachKindAsTheProgramPlaysItAndSkipsRowsItAlreadyHas) {
 TEST(CatalogFile, ABadEntryAnywhereStoresNothingWhileTheProgramHasTheFileOpen) {
     TempCatalog db;
     FakeDialogs dialogs;
-    TDataModule2 program(db.path());
+    Catalog program(db.path());
     program.open(dialogs);
-    const int before = program.ADOQuery3.recordCount();
+    const int before = program.stations.recordCount();
     const QByteArray original = bytesOf(db.path());
 
     CatalogFile catalog(db.path());
@@ -97,7 +97,7 @@ TEST(CatalogFile, ABadEntryAnywhereStoresNothingWhileTheProgramHasTheFileOpen) {
         catalog.import(MediaKind::Radio, {{u"good.m3u"_s, "http://r.example/1\nhttp://r.example/2\n"}}).added,
         2);
     program.search(QString());
-    EXPECT_EQ(program.ADOQuery3.recordCount(), before + 2);
+    EXPECT_EQ(program.stations.recordCount(), before + 2);
 }
 
 TEST(CatalogFile, KeepsToTheLengthTheFileDeclares) {

@@ -1,7 +1,7 @@
 // A long list shows its first rows at open(), already counting all of them, and gets the others
 // afterwards: once they are in, the lists, current rows and error boxes are those a plain open
 // gives, also when another process changed the file in between.
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "support/FakePorts.h"
 #include "support/TempCatalog.h"
 
@@ -25,13 +25,13 @@ const QString fixture =
     u"INSERT INTO fbdtv (tv, http) VALUES ('Первый', 'http://t/1'), ('Спорт', 'http://t/3');"
     u"INSERT INTO fbdr (radio, http) VALUES ('Маяк', 'http://f/1'), ('Эхо', 'http://r/2');"_s;
 
-QList<Query*> lists(TDataModule2& data) {
-    return {&data.ADOQuery1,          &data.ADOQuery2,       &data.ADOQuery3,
-            &data.FavoriteVideoQuery, &data.FavoriteTVQuery, &data.FavoriteRadioQuery};
+QList<Query*> lists(Catalog& data) {
+    return {&data.videos,         &data.channels,         &data.stations,
+            &data.favoriteVideos, &data.favoriteChannels, &data.favoriteStations};
 }
 
-// What the user can see of an opened data component: the boxes in order, then each query's state.
-QStringList seen(TDataModule2& data, const FakeDialogs& dialogs) {
+// What the user can see of an opened catalog: the boxes in order, then each query's state.
+QStringList seen(Catalog& data, const FakeDialogs& dialogs) {
     QStringList seen = dialogs.shown;
     for (Query* q : lists(data)) {
         QString line =
@@ -46,12 +46,12 @@ QStringList seen(TDataModule2& data, const FakeDialogs& dialogs) {
 // Opened showing `firstRows` rows of each list; `between` runs after the rest was read and before
 // it is brought.
 QStringList opened(const QString& path, int firstRows, const std::function<void()>& between = {}) {
-    TDataModule2 data(path);
+    Catalog data(path);
     data.setFirstRows(firstRows);
     FakeDialogs dialogs;
     data.open(dialogs);
     if (!data.listsComplete()) { // the rest read before the file changes
-        QSignalSpy read(&data, &TDataModule2::restRead);
+        QSignalSpy read(&data, &Catalog::restRead);
         data.readRest();
         EXPECT_TRUE(read.wait(5000));
     }
@@ -71,13 +71,13 @@ struct Case {
 
 TEST(LongLists, ShowTheirFirstRowsCountingAllAndBringTheRestWhenNeeded) {
     TempCatalog catalog(fixture);
-    TDataModule2 data(catalog.path());
+    Catalog data(catalog.path());
     data.setFirstRows(1);
     FakeDialogs dialogs;
     data.open(dialogs);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_FALSE(data.listsComplete());
-    Query& video = data.ADOQuery1;
+    Query& video = data.videos;
     // What the window shows at once: the first row, current, and room for all three.
     EXPECT_EQ(video.rowCount(), 3);
     EXPECT_EQ(video.currentRow(), 0);
@@ -87,15 +87,15 @@ TEST(LongLists, ShowTheirFirstRowsCountingAllAndBringTheRestWhenNeeded) {
     // Reading a row not shown yet brings every list's rest first.
     EXPECT_EQ(video.title(2), u"Ёж"_s);
     EXPECT_TRUE(data.listsComplete());
-    EXPECT_EQ(data.FavoriteRadioQuery.recordCount(), 2);
-    EXPECT_EQ(data.FavoriteRadioQuery.title(1), u"Эхо"_s);
+    EXPECT_EQ(data.favoriteStations.recordCount(), 2);
+    EXPECT_EQ(data.favoriteStations.title(1), u"Эхо"_s);
     EXPECT_EQ(video.currentRow(), 0);
 
     // Read in the background, told when read, then brought without waiting.
-    TDataModule2 later(catalog.path());
+    Catalog later(catalog.path());
     later.setFirstRows(1);
     later.open(dialogs);
-    QSignalSpy read(&later, &TDataModule2::restRead);
+    QSignalSpy read(&later, &Catalog::restRead);
     later.readRest();
     ASSERT_TRUE(read.wait(5000));
     EXPECT_FALSE(later.listsComplete());
@@ -104,16 +104,16 @@ TEST(LongLists, ShowTheirFirstRowsCountingAllAndBringTheRestWhenNeeded) {
     EXPECT_EQ(seen(later, dialogs), seen(data, dialogs));
 
     // Sorting and adding work on the whole lists.
-    TDataModule2 busy(catalog.path());
+    Catalog busy(catalog.path());
     busy.setFirstRows(1);
     busy.open(dialogs);
-    busy.ADOQuery3.sort(u"radio"_s);
+    busy.stations.sort(u"radio"_s);
     // (Cyrillic comes first in the Russian order.)
-    EXPECT_EQ(busy.ADOQuery3.title(0), u"Эхо"_s);
-    EXPECT_EQ(busy.ADOQuery3.title(1), u"Rock FM"_s);
-    busy.FavoriteTVQuery.insertRecord(u"Новости"_s, u"http://t/4"_s);
-    EXPECT_EQ(busy.FavoriteTVQuery.recordCount(), 3);
-    EXPECT_EQ(busy.FavoriteTVQuery.currentRow(), 2);
+    EXPECT_EQ(busy.stations.title(0), u"Эхо"_s);
+    EXPECT_EQ(busy.stations.title(1), u"Rock FM"_s);
+    busy.favoriteChannels.insertRecord(u"Новости"_s, u"http://t/4"_s);
+    EXPECT_EQ(busy.favoriteChannels.recordCount(), 3);
+    EXPECT_EQ(busy.favoriteChannels.currentRow(), 2);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 

@@ -1,5 +1,5 @@
 #include "base/Failure.h"
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "support/Failures.h"
 #include "support/FakePorts.h"
 #include "support/TempCatalog.h"
@@ -26,63 +26,62 @@ const QString fixture =
     u"INSERT INTO radiolist (radio, radiolink) VALUES ('Новое радио', 'http://r/1'),"
     u" ('Rock FM', 'http://r/2'), ('НОВОСТИ', 'http://r/3'), ('It''s jazz', 'http://r/4');"_s;
 
-// A catalog file opened by the data component, with the main window's holders bound.
+// A catalog file opened by the catalog, with the main window's current items bound.
 struct OpenCatalog {
     explicit OpenCatalog(const QString& sql) : db(sql), data(db.path()) {
-        data.bindMain(holders, &context);
+        data.bindCurrentItems(holders, &context);
         data.open(dialogs);
     }
     TempCatalog db;
-    TDataModule2 data;
-    MainHolders holders;
+    Catalog data;
+    CurrentItems holders;
     QObject context;
     FakeDialogs dialogs;
 };
 
 } // namespace
 
-TEST(DataModule, OpensAllSixQueriesWithTheirStartStatements) {
+TEST(Catalog, OpensAllSixQueriesWithTheirStartStatements) {
     OpenCatalog catalog(fixture);
     auto& [db, data, holders, context, dialogs] = catalog;
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
-    EXPECT_EQ(data.ADOQuery1.statementText(), u"SELECT*\r\nFROM bdf\r\n"_s);
-    EXPECT_EQ(titles(data.ADOQuery1),
-              (QStringList{u"Яблоко"_s, u"<null>"_s, u"арбуз"_s, u"Ёж"_s, u"Бобр"_s}));
-    EXPECT_EQ(data.ADOQuery1.currentRow(), 0);
-    EXPECT_EQ(data.ADOQuery2.recordCount(), 0);
-    EXPECT_EQ(data.ADOQuery2.currentRow(), -1);
-    for (Query* q : {&data.ADOQuery1, &data.ADOQuery2, &data.ADOQuery3, &data.FavoriteVideoQuery,
-                     &data.FavoriteTVQuery, &data.FavoriteRadioQuery})
+    EXPECT_EQ(data.videos.statementText(), u"SELECT*\r\nFROM bdf\r\n"_s);
+    EXPECT_EQ(titles(data.videos), (QStringList{u"Яблоко"_s, u"<null>"_s, u"арбуз"_s, u"Ёж"_s, u"Бобр"_s}));
+    EXPECT_EQ(data.videos.currentRow(), 0);
+    EXPECT_EQ(data.channels.recordCount(), 0);
+    EXPECT_EQ(data.channels.currentRow(), -1);
+    for (Query* q : {&data.videos, &data.channels, &data.stations, &data.favoriteVideos,
+                     &data.favoriteChannels, &data.favoriteStations})
         EXPECT_TRUE(q->isActive()) << q->name().toStdString();
     // NULL reads as empty text.
-    data.ADOQuery1.setCurrentRow(2);
-    EXPECT_EQ(data.ADOQuery1.currentAddress(), QString());
-    EXPECT_EQ(data.ADOQuery1.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"Видео"_s);
+    data.videos.setCurrentRow(2);
+    EXPECT_EQ(data.videos.currentAddress(), QString());
+    EXPECT_EQ(data.videos.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"Видео"_s);
 }
 
-TEST(DataModule, MissingFileGivesSevenErrorBoxesAndCreatesNothing) {
+TEST(Catalog, MissingFileGivesSevenErrorBoxesAndCreatesNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"bdv.db"_s);
-    TDataModule2 data(path);
+    Catalog data(path);
     FakeDialogs dialogs;
     data.open(dialogs);
     ASSERT_EQ(dialogs.shown.size(), 7);
     for (const QString& box : dialogs.shown)
         EXPECT_EQ(box, u"error: unable to open database file."_s);
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(data.ADOQuery1.isActive());
+    EXPECT_FALSE(data.videos.isActive());
     // Every operation on a closed query names it.
-    EXPECT_EQ(failureOf([&] { data.ADOQuery2.sort(u"tv"_s); }),
+    EXPECT_EQ(failureOf([&] { data.channels.sort(u"tv"_s); }),
               u"ADOQuery2: Cannot perform this operation on a closed dataset"_s);
-    EXPECT_EQ(failureOf([&] { data.FavoriteTVQuery.insertRecord(u"a"_s, u"b"_s); }),
+    EXPECT_EQ(failureOf([&] { data.favoriteChannels.insertRecord(u"a"_s, u"b"_s); }),
               u"FavoriteTVQuery: Cannot perform this operation on a closed dataset"_s);
-    EXPECT_EQ(failureOf([&] { data.FavoriteRadioQuery.deleteCurrent(); }),
+    EXPECT_EQ(failureOf([&] { data.favoriteStations.deleteCurrent(); }),
               u"FavoriteRadioQuery: Cannot perform this operation on a closed dataset"_s);
     // A search meets the same failure at the video list.
     EXPECT_EQ(failureOf([&] { data.search(u"a"_s); }), u"unable to open database file"_s);
 }
 
-TEST(DataModule, ABrokenTableFailsOnlyItsOwnQuery) {
+TEST(Catalog, ABrokenTableFailsOnlyItsOwnQuery) {
     const struct {
         const char16_t* replaceBdtv;
         const char16_t* message;
@@ -96,13 +95,13 @@ TEST(DataModule, ABrokenTableFailsOnlyItsOwnQuery) {
     for (const auto& c : cases) {
         TempCatalog db(TempCatalog::schemaSql());
         db.exec(u"DROP TABLE bdtv;"_s + QString::fromUtf16(c.replaceBdtv));
-        TDataModule2 data(db.path());
+        Catalog data(db.path());
         FakeDialogs dialogs;
         data.open(dialogs);
         EXPECT_EQ(dialogs.shown, QStringList{u"error: "_s + QString::fromUtf16(c.message) + u"."_s});
-        EXPECT_FALSE(data.ADOQuery2.isActive());
-        EXPECT_TRUE(data.ADOQuery1.isActive());
-        EXPECT_TRUE(data.ADOQuery3.isActive());
+        EXPECT_FALSE(data.channels.isActive());
+        EXPECT_TRUE(data.videos.isActive());
+        EXPECT_TRUE(data.stations.isActive());
     }
 }
 
@@ -127,7 +126,7 @@ TEST(Query, AShorterDeclaredColumnShortensTheField) {
                             u", fhttp TEXT);"
                             u"INSERT INTO bdf (films, fhttp) VALUES ('Кинофильм', 'x');"_s);
         auto& [db, data, holders, context, dialogs] = catalog;
-        EXPECT_EQ(data.ADOQuery1.title(0), c.title);
+        EXPECT_EQ(data.videos.title(0), c.title);
     }
 }
 
@@ -149,19 +148,19 @@ TEST(Query, SearchUsesTheTextAsAParameter) {
     };
     for (const auto& c : cases) {
         data.search(c.text);
-        EXPECT_EQ(titles(data.ADOQuery3), c.radio) << c.text.toStdString();
+        EXPECT_EQ(titles(data.stations), c.radio) << c.text.toStdString();
     }
-    EXPECT_EQ(data.ADOQuery3.statementText(),
+    EXPECT_EQ(data.stations.statementText(),
               u"SELECT*\r\nFROM radiolist\r\nWHERE radio LIKE '%' || ? || '%'\r\n"_s);
     // After any search a NULL title is gone, also with the empty text.
-    EXPECT_EQ(titles(data.ADOQuery1), (QStringList{u"Яблоко"_s, u"арбуз"_s, u"Ёж"_s, u"Бобр"_s}));
+    EXPECT_EQ(titles(data.videos), (QStringList{u"Яблоко"_s, u"арбуз"_s, u"Ёж"_s, u"Бобр"_s}));
     EXPECT_EQ(db.scalar(u"SELECT count(*) FROM radiolist"_s), u"4"_s);
 }
 
 TEST(Query, SortOrdersTheSnapshotAndKeepsTheCurrentRecord) {
     OpenCatalog catalog(fixture);
     auto& [db, data, holders, context, dialogs] = catalog;
-    Query& q = data.ADOQuery1;
+    Query& q = data.videos;
     q.setCurrentRow(4); // Бобр
     QSignalSpy changes(&q, &Query::dataChange);
     q.sort(u"films"_s);
@@ -176,7 +175,7 @@ TEST(Query, SortOrdersTheSnapshotAndKeepsTheCurrentRecord) {
 TEST(Query, InsertAndDeleteAreWrittenAtOnce) {
     OpenCatalog catalog(fixture);
     auto& [db, data, holders, context, dialogs] = catalog;
-    Query& fav = data.FavoriteRadioQuery;
+    Query& fav = data.favoriteStations;
     fav.insertRecord(u"Станция"_s, u"http://s/1"_s);
     fav.insertRecord(QString(), u"http://s/2"_s); // an empty title is left unset
     fav.insertRecord(u"Третья"_s, u"http://s/3"_s);
@@ -200,60 +199,60 @@ TEST(Query, ARefusedInsertStoresNothingAndKeepsTheSnapshot) {
     auto& [db, data, holders, context, dialogs] = catalog;
     db.exec(u"CREATE TRIGGER no_insert BEFORE INSERT ON fbdf BEGIN SELECT RAISE(ABORT, 'attempt to write a "
             u"readonly database'); END;"_s);
-    EXPECT_EQ(failureOf([&] { data.FavoriteVideoQuery.insertRecord(u"a"_s, u"b"_s); }),
+    EXPECT_EQ(failureOf([&] { data.favoriteVideos.insertRecord(u"a"_s, u"b"_s); }),
               u"attempt to write a readonly database"_s);
-    EXPECT_EQ(data.FavoriteVideoQuery.recordCount(), 0);
+    EXPECT_EQ(data.favoriteVideos.recordCount(), 0);
 }
 
-TEST(DataModule, HoldersFollowTheCurrentRowUntilWrittenOver) {
+TEST(Catalog, CurrentItemsFollowTheCurrentRowUntilWrittenOver) {
     OpenCatalog catalog(fixture);
     auto& [db, data, holders, context, dialogs] = catalog;
-    EXPECT_EQ(holders.VideoNameDBEdit.text(), u"Яблоко"_s);
-    EXPECT_EQ(holders.DBEdit1.text(), u"http://a/1"_s);
-    EXPECT_EQ(holders.RadioDBEdit.text(), u"http://r/1"_s);
+    EXPECT_EQ(holders.videoTitle.text(), u"Яблоко"_s);
+    EXPECT_EQ(holders.videoPage.text(), u"http://a/1"_s);
+    EXPECT_EQ(holders.stationAddress.text(), u"http://r/1"_s);
 
-    holders.DBEdit1.bind(u"favorite"_s);
-    data.ADOQuery1.setCurrentRow(0); // the row that is already current: nothing changes
-    EXPECT_EQ(holders.DBEdit1.text(), u"favorite"_s);
-    data.ADOQuery1.setCurrentRow(1);
-    data.ADOQuery1.setCurrentRow(0);
-    EXPECT_EQ(holders.DBEdit1.text(), u"http://a/1"_s);
+    holders.videoPage.bind(u"favorite"_s);
+    data.videos.setCurrentRow(0); // the row that is already current: nothing changes
+    EXPECT_EQ(holders.videoPage.text(), u"favorite"_s);
+    data.videos.setCurrentRow(1);
+    data.videos.setCurrentRow(0);
+    EXPECT_EQ(holders.videoPage.text(), u"http://a/1"_s);
 
     data.search(u"nothing matches this"_s);
-    EXPECT_EQ(holders.VideoNameDBEdit.text(), QString());
-    EXPECT_EQ(holders.DBEdit1.text(), QString());
+    EXPECT_EQ(holders.videoTitle.text(), QString());
+    EXPECT_EQ(holders.videoPage.text(), QString());
 }
 
-TEST(DataModule, ASearchStopsAtTheRefusedListAndLeavesTheLaterOnesAlone) {
+TEST(Catalog, ASearchStopsAtTheRefusedListAndLeavesTheLaterOnesAlone) {
     OpenCatalog catalog(fixture + u"INSERT INTO bdtv (tv, http) VALUES ('Канал', '<p>');"_s);
     auto& [db, data, holders, context, dialogs] = catalog;
-    ASSERT_EQ(holders.TVNameDBEdit.text(), u"Канал"_s);
-    data.ADOQuery3.setCurrentRow(2);
+    ASSERT_EQ(holders.channelTitle.text(), u"Канал"_s);
+    data.stations.setCurrentRow(2);
     // Another process renames the TV title column away.
     db.exec(u"ALTER TABLE bdtv RENAME COLUMN tv TO name;"_s);
     EXPECT_EQ(failureOf([&] { data.search(u"б"_s); }), u"no such column: tv"_s);
-    EXPECT_EQ(titles(data.ADOQuery1), (QStringList{u"Яблоко"_s, u"арбуз"_s, u"Бобр"_s}));
-    EXPECT_FALSE(data.ADOQuery2.isActive());
-    EXPECT_EQ(holders.TVNameDBEdit.text(), QString());
-    EXPECT_EQ(holders.DBMemo1.text(), QString());
-    EXPECT_EQ(data.ADOQuery3.recordCount(), 4); // untouched, its current row too
-    EXPECT_EQ(holders.RadioNameDBEdit.text(), u"НОВОСТИ"_s);
-    EXPECT_EQ(data.ADOQuery3.currentRow(), 2);
-    EXPECT_EQ(data.ADOQuery3.statementText(), u"SELECT*\r\nFROM radiolist\r\n"_s);
+    EXPECT_EQ(titles(data.videos), (QStringList{u"Яблоко"_s, u"арбуз"_s, u"Бобр"_s}));
+    EXPECT_FALSE(data.channels.isActive());
+    EXPECT_EQ(holders.channelTitle.text(), QString());
+    EXPECT_EQ(holders.channelFragment.text(), QString());
+    EXPECT_EQ(data.stations.recordCount(), 4); // untouched, its current row too
+    EXPECT_EQ(holders.stationTitle.text(), u"НОВОСТИ"_s);
+    EXPECT_EQ(data.stations.currentRow(), 2);
+    EXPECT_EQ(data.stations.statementText(), u"SELECT*\r\nFROM radiolist\r\n"_s);
 }
 
-TEST(DataModule, ASearchConnectionThatCannotBeOpenedRefusesTheVideoList) {
+TEST(Catalog, ASearchConnectionThatCannotBeOpenedRefusesTheVideoList) {
     OpenCatalog catalog(fixture);
     auto& [db, data, holders, context, dialogs] = catalog;
-    data.ADOQuery3.setCurrentRow(1);
+    data.stations.setCurrentRow(1);
     // The file goes away while the program keeps its own connection: a search's extra
     // connections (opened at the first search) cannot be opened any more.
     ASSERT_TRUE(QFile::rename(db.path(), db.path() + u".gone"_s));
     EXPECT_EQ(failureOf([&] { data.search(u"б"_s); }), u"unable to open database file"_s);
-    EXPECT_FALSE(data.ADOQuery1.isActive());
-    EXPECT_EQ(holders.VideoNameDBEdit.text(), QString());
-    EXPECT_EQ(data.ADOQuery2.statementText(), u"SELECT*\r\nFROM bdtv\r\n"_s); // untouched
-    EXPECT_TRUE(data.ADOQuery2.isActive());
-    EXPECT_EQ(data.ADOQuery3.recordCount(), 4);
-    EXPECT_EQ(data.ADOQuery3.currentRow(), 1);
+    EXPECT_FALSE(data.videos.isActive());
+    EXPECT_EQ(holders.videoTitle.text(), QString());
+    EXPECT_EQ(data.channels.statementText(), u"SELECT*\r\nFROM bdtv\r\n"_s); // untouched
+    EXPECT_TRUE(data.channels.isActive());
+    EXPECT_EQ(data.stations.recordCount(), 4);
+    EXPECT_EQ(data.stations.currentRow(), 1);
 }

@@ -1,6 +1,6 @@
-// Searches answered from memory against the same searches run as statements: two data components
+// Searches answered from memory against the same searches run as statements: two catalogs
 // on one file, one of them always running the statements, must show the same after every step.
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "support/Failures.h"
 #include "support/FakePorts.h"
 #include "support/TempCatalog.h"
@@ -12,9 +12,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What the user can see of the three lists after a search.
-QString shown(TDataModule2& data, const QString& text) {
+QString shown(Catalog& data, const QString& text) {
     QString out = failureOf([&] { data.search(text); }) + u'\n';
-    for (Query* query : {&data.ADOQuery1, &data.ADOQuery2, &data.ADOQuery3}) {
+    for (Query* query : {&data.videos, &data.channels, &data.stations}) {
         out += query->isActive() ? u"open"_s : u"closed"_s;
         out += u" current %1:"_s.arg(query->currentRow());
         for (int i = 0; i < query->recordCount(); ++i)
@@ -37,8 +37,8 @@ struct Twins {
     }
     TempCatalog db;
     FakeDialogs dialogs;
-    TDataModule2 memory;
-    TDataModule2 statements;
+    Catalog memory;
+    Catalog statements;
 };
 
 const QString titles =
@@ -113,13 +113,13 @@ TEST(SearchInMemory, AChangeByAnotherConnectionOrOurOwnIsSeenAtTheNextKeystroke)
 TEST(SearchInMemory, RowsWrittenThroughTheListsThemselvesAreSeen) {
     Twins twins(titles);
     twins.expectSame(u"р"_s);
-    twins.memory.ADOQuery3.insertRecord(u"Рок-радио"_s, u"r9"_s);
-    twins.memory.ADOQuery3.setCurrentRow(0);
-    twins.memory.ADOQuery3.deleteCurrent();
+    twins.memory.stations.insertRecord(u"Рок-радио"_s, u"r9"_s);
+    twins.memory.stations.setCurrentRow(0);
+    twins.memory.stations.deleteCurrent();
     twins.expectSame(u"ро"_s);
     // The connection closed and opened again: nothing read before may be trusted.
-    twins.memory.ADOConnection1.close();
-    twins.statements.ADOConnection1.close();
+    twins.memory.database.close();
+    twins.statements.database.close();
     twins.db.exec(u"INSERT INTO radiolist (radio, radiolink) VALUES ('Роса', 'r10');"_s);
     twins.expectSame(u"ро"_s);
     twins.expectSame(u"рос"_s);

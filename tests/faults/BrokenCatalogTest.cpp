@@ -2,7 +2,7 @@
 // and nothing already stored is lost.
 #include "base/ErrorText.h"
 #include "base/TextHolder.h"
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "favorites/AddToFavorites.h"
 #include "support/ChildProcess.h"
 #include "support/FakePorts.h"
@@ -29,7 +29,7 @@ QByteArray contentsOf(const QString& path) {
 
 // What the user sees when the program starts on the catalog and then adds a favorite.
 QStringList startAndAddAFavorite(const QString& path) {
-    TDataModule2 data(path);
+    Catalog data(path);
     FakeDialogs dialogs;
     data.open(dialogs);
     TextHolder title;
@@ -37,7 +37,7 @@ QStringList startAndAddAFavorite(const QString& path) {
     title.setText(u"Новый фильм"_s);
     address.setText(u"http://f.example/new"_s);
     dialogs.answers.enqueue(true);
-    reportingFailures(dialogs, [&] { addToFavorites(dialogs, data.FavoriteVideoQuery, title, address); });
+    reportingFailures(dialogs, [&] { addToFavorites(dialogs, data.favoriteVideos, title, address); });
     dialogs.shown.removeAll(u"question: Вы действительно хотите добавить запись в Избранное?"_s);
     return dialogs.shown;
 }
@@ -106,7 +106,7 @@ TEST(BrokenCatalog, AReadOnlyFileOrFolderRefusesTheFavoriteWithTheEnginesMessage
 TEST(BrokenCatalog, ACatalogLockedLongerThanTheBusyTimeOutRefusesTheFavorite) {
     const TempCatalog db;
     const QString before = db.scalar(u"SELECT count(*) FROM fbdf"_s);
-    TDataModule2 data(db.path());
+    Catalog data(db.path());
     FakeDialogs dialogs;
     data.open(dialogs);
     ASSERT_TRUE(dialogs.shown.isEmpty());
@@ -120,7 +120,7 @@ TEST(BrokenCatalog, ACatalogLockedLongerThanTheBusyTimeOutRefusesTheFavorite) {
     TextHolder address;
     title.setText(u"Новый фильм"_s);
     dialogs.answers.enqueue(true);
-    reportingFailures(dialogs, [&] { addToFavorites(dialogs, data.FavoriteVideoQuery, title, address); });
+    reportingFailures(dialogs, [&] { addToFavorites(dialogs, data.favoriteVideos, title, address); });
     EXPECT_EQ(dialogs.shown.last(), u"error: database is locked."_s);
     sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(other);

@@ -1,5 +1,5 @@
 // kill -9 at any moment of a write leaves the catalog sound and the settings file whole.
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "settings/IniFile.h"
 #include "support/FakePorts.h"
 #include "support/TempCatalog.h"
@@ -49,7 +49,7 @@ template <class Work> void killDuring(Work&& work, std::chrono::milliseconds del
 // writer left half done) and has the engine check it.
 QString checkedAsTheProgramOpensIt(const TempCatalog& db) {
     {
-        TDataModule2 data(db.path());
+        Catalog data(db.path());
         FakeDialogs dialogs;
         data.open(dialogs);
         if (!dialogs.shown.isEmpty())
@@ -71,11 +71,11 @@ TEST(KilledProcess, AddingFavoritesLeavesASoundCatalogWithEverythingStoredBefore
     for (int round = 0; round < kills; ++round) {
         killDuring(
             [&] {
-                TDataModule2 data(db.path());
+                Catalog data(db.path());
                 FakeDialogs dialogs;
                 data.open(dialogs);
                 for (;;)
-                    data.FavoriteVideoQuery.insertRecord(u"Фильм"_s, u"http://f.example/"_s);
+                    data.favoriteVideos.insertRecord(u"Фильм"_s, u"http://f.example/"_s);
             },
             killMoment(round));
         ASSERT_EQ(checkedAsTheProgramOpensIt(db), u"ok"_s) << "after kill " << round;

@@ -39,15 +39,15 @@ TEST(AddToFavorites, StoresTheActiveListsItemOnYesOnly) {
         const QString sameTitleSql = u"SELECT count(*) FROM %1 WHERE %2 = '%3'"_s.arg(
             table, titleColumn, QString::fromUtf16(kind.title));
         const int sameTitleBefore = app.db.scalar(sameTitleSql).toInt();
-        QTest::keyClick(app.form, kind.listKey);
+        QTest::keyClick(app.window, kind.listKey);
         app.dialogs.shown.clear();
         app.dialogs.answers.enqueue(false);
-        QTest::keyClick(app.form, Qt::Key_Insert);
+        QTest::keyClick(app.window, Qt::Key_Insert);
         EXPECT_EQ(app.db.scalar(countSql), before);
         app.dialogs.answers.enqueue(true);
-        MainFormWidgets(app.form).AddToFavoritesBitBtn->click();
+        MainWindowWidgets(app.window).AddToFavoritesBitBtn->click();
         app.dialogs.answers.enqueue(true);
-        QTest::keyClick(app.form, Qt::Key_Insert); // the same item twice: two rows
+        QTest::keyClick(app.window, Qt::Key_Insert); // the same item twice: two rows
         EXPECT_EQ(app.dialogs.shown, (QStringList{addQuestion, addQuestion, added, addQuestion, added}));
         EXPECT_EQ(app.db.scalar(countSql).toInt(), before.toInt() + 2) << table.toStdString();
         EXPECT_EQ(app.db.scalar(sameTitleSql).toInt(), sameTitleBefore + 2);
@@ -57,17 +57,17 @@ TEST(AddToFavorites, StoresTheActiveListsItemOnYesOnly) {
         }
     }
     // The new row is the current favorite of its list; the window's tab is untouched.
-    EXPECT_EQ(app.favorites->holders().FavoritRadioDBEdit.text(), u"Радио Рекорд"_s);
+    EXPECT_EQ(app.favorites->favoriteItems().stationTitle.text(), u"Радио Рекорд"_s);
     EXPECT_EQ(app.favorites->activeList(), MediaKind::Video);
 }
 
 TEST(AddToFavorites, EmptyHoldersStoreNothingAndSayNothing) {
     MainWindowFixture app;
     app.start();
-    QTest::keyClicks(MainFormWidgets(app.form).FindEdit, u"no such title"_s);
+    QTest::keyClicks(MainWindowWidgets(app.window).FindEdit, u"no such title"_s);
     app.dialogs.shown.clear();
     app.dialogs.answers.enqueue(true);
-    QTest::keyClick(app.form, Qt::Key_Insert);
+    QTest::keyClick(app.window, Qt::Key_Insert);
     EXPECT_EQ(app.dialogs.shown, QStringList{addQuestion});
     EXPECT_EQ(app.db.scalar(u"SELECT count(*) FROM fbdf"_s), u"1"_s);
 }
@@ -82,12 +82,12 @@ TEST(AddToFavorites, ARefusedInsertShowsTheEngineMessageAndStoresNothing) {
     ASSERT_TRUE(locker.waitForReadyRead(10000));
     app.dialogs.shown.clear();
     app.dialogs.answers.enqueue(true);
-    QTest::keyClick(app.form, Qt::Key_Insert);
+    QTest::keyClick(app.window, Qt::Key_Insert);
     locker.write("ROLLBACK;\n.quit\n");
     locker.waitForFinished();
     EXPECT_EQ(app.dialogs.shown, (QStringList{addQuestion, u"error: database is locked."_s}));
     EXPECT_EQ(app.db.scalar(u"SELECT count(*) FROM fbdf"_s), u"1"_s);
-    EXPECT_EQ(app.data->FavoriteVideoQuery.recordCount(), 1);
+    EXPECT_EQ(app.catalog->favoriteVideos.recordCount(), 1);
 }
 
 TEST(AddToFavorites, AStoredFavoriteSurvivesAKilledProcess) {
@@ -96,7 +96,7 @@ TEST(AddToFavorites, AStoredFavoriteSurvivesAKilledProcess) {
         MainWindowFixture app;
         app.start();
         app.dialogs.answers.enqueue(true);
-        QTest::keyClick(app.form, Qt::Key_Insert);
+        QTest::keyClick(app.window, Qt::Key_Insert);
         QFile out(qEnvironmentVariable("KVELTO_ADD_AND_DIE"));
         if (out.open(QIODevice::WriteOnly))
             out.write(app.db.path().toUtf8() + '\n' + app.dialogs.shown.last().toUtf8());
@@ -119,20 +119,20 @@ TEST(AddToFavorites, AStoredFavoriteSurvivesAKilledProcess) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(QString::fromUtf8(lines[1]), added);
     // The temporary folder of the killed child is still there: read its catalog.
-    TDataModule2 data(QString::fromUtf8(lines[0]));
+    Catalog data(QString::fromUtf8(lines[0]));
     FakeDialogs dialogs;
     data.open(dialogs);
-    EXPECT_EQ(data.FavoriteVideoQuery.recordCount(), 2);
+    EXPECT_EQ(data.favoriteVideos.recordCount(), 2);
 }
 
 TEST(FavoritesWindow, DeletesAfterTheQuestionAndSaysWhenItCannot) {
     MainWindowFixture app(TempCatalog::sampleSql() +
                           u"INSERT INTO fbdr (radio, http) VALUES ('Третья', 'c');"_s);
     app.start();
-    const FavoriteFormWidgets ui(app.favorites);
-    QTest::keyClick(app.form, Qt::Key_A, Qt::ControlModifier);
+    const FavoritesWindowWidgets ui(app.favorites);
+    QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
     ui.sPageControl1->setCurrentWidget(ui.sTabSheet3);
-    Query& radio = app.data->FavoriteRadioQuery;
+    Query& radio = app.catalog->favoriteStations;
     radio.setCurrentRow(2); // the last row
     app.dialogs.shown.clear();
 
@@ -143,7 +143,7 @@ TEST(FavoritesWindow, DeletesAfterTheQuestionAndSaysWhenItCannot) {
     QTest::keyClick(ui.sDBGrid3, Qt::Key_Escape);
     EXPECT_EQ(radio.recordCount(), 2);
     EXPECT_EQ(radio.currentTitle(), u"Радио Маяк"_s); // the new last row
-    EXPECT_EQ(app.favorites->holders().FavoritRadioDBEdit.text(), u"Радио Маяк"_s);
+    EXPECT_EQ(app.favorites->favoriteItems().stationTitle.text(), u"Радио Маяк"_s);
     EXPECT_EQ(app.db.scalar(u"SELECT count(*) FROM fbdr"_s), u"2"_s);
     EXPECT_EQ(app.dialogs.shown, (QStringList{deleteQuestion, deleteQuestion}));
 
@@ -156,69 +156,69 @@ TEST(FavoritesWindow, DeletesAfterTheQuestionAndSaysWhenItCannot) {
     EXPECT_EQ(app.dialogs.shown.mid(2),
               (QStringList{deleteQuestion, deleteQuestion, deleteQuestion, cannotDelete}));
     // The video favorites were not touched.
-    EXPECT_EQ(app.data->FavoriteVideoQuery.recordCount(), 1);
+    EXPECT_EQ(app.catalog->favoriteVideos.recordCount(), 1);
 }
 
 TEST(FavoritesWindow, KeepsItsTabPositionAndSortAcrossClosing) {
     MainWindowFixture app(TempCatalog::sampleSql() + u"INSERT INTO fbdtv (tv, http) VALUES ('Арт', 'x');"_s);
     app.start();
-    const FavoriteFormWidgets ui(app.favorites);
-    MainFormWidgets(app.form).FavoritesBitBtn->click();
+    const FavoritesWindowWidgets ui(app.favorites);
+    MainWindowWidgets(app.window).FavoritesBitBtn->click();
     ASSERT_TRUE(app.favorites->isVisible());
     ui.sPageControl1->setCurrentWidget(ui.sTabSheet2);
     ui.ABCsBitBtn->click();
-    EXPECT_EQ(app.data->FavoriteTVQuery.title(0), u"Арт"_s);
-    EXPECT_EQ(app.data->FavoriteRadioQuery.title(0), u"Radio Paradise"_s); // other lists keep their order
+    EXPECT_EQ(app.catalog->favoriteChannels.title(0), u"Арт"_s);
+    EXPECT_EQ(app.catalog->favoriteStations.title(0), u"Radio Paradise"_s); // other lists keep their order
     app.favorites->move(40, 50);
     const QPoint where = app.favorites->pos();
     ui.ClosesBitBtn->click();
     EXPECT_FALSE(app.favorites->isVisible());
-    QTest::keyClick(app.form, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(app.favorites->isVisible());
     EXPECT_EQ(app.favorites->pos(), where);
     EXPECT_EQ(app.favorites->activeList(), MediaKind::Tv);
-    EXPECT_EQ(app.data->FavoriteTVQuery.title(0), u"Арт"_s);
+    EXPECT_EQ(app.catalog->favoriteChannels.title(0), u"Арт"_s);
 }
 
 TEST(FavoritesWindow, PlayingAFavoriteMakesItTheMainWindowsCurrentItem) {
     MainWindowFixture app;
     app.start();
-    const FavoriteFormWidgets ui(app.favorites);
-    MainFormWidgets(app.form).FavoritesBitBtn->click();
-    MainHolders& main = app.form->holders();
+    const FavoritesWindowWidgets ui(app.favorites);
+    MainWindowWidgets(app.window).FavoritesBitBtn->click();
+    CurrentItems& main = app.window->currentItems();
 
     // Video: the holders take the favorite even when its page cannot be downloaded.
     ui.StartsBitBtn->click();
-    EXPECT_EQ(main.DBEdit1.text(), u"http://archive.org/details/TheGeneral"_s);
-    EXPECT_EQ(main.VideoNameDBEdit.text(), u"Генерал (1926)"_s);
+    EXPECT_EQ(main.videoPage.text(), u"http://archive.org/details/TheGeneral"_s);
+    EXPECT_EQ(main.videoTitle.text(), u"Генерал (1926)"_s);
     EXPECT_EQ(app.dialogs.shown.last(), u"message: Произошла ошибка подключения!"_s);
-    EXPECT_EQ(app.form->statusText(), u"Ночь живых мертвецов (1968)"_s);
+    EXPECT_EQ(app.window->statusText(), u"Ночь живых мертвецов (1968)"_s);
 
-    // TV: only DBMemo1 takes the fragment, with CR LF line breaks.
+    // TV: only channelFragment takes the fragment, with CR LF line breaks.
     app.db.exec(u"UPDATE fbdtv SET http = 'a\nb'"_s);
-    app.favorites->holders().FavoritTVDBEdit2.bind(u"a\nb"_s);
+    app.favorites->favoriteItems().channelAddress.bind(u"a\nb"_s);
     ui.sPageControl1->setCurrentWidget(ui.sTabSheet2);
     ui.StartsBitBtn->click();
-    EXPECT_EQ(main.DBMemo1.text(), u"a\r\nb"_s);
+    EXPECT_EQ(main.channelFragment.text(), u"a\r\nb"_s);
     EXPECT_EQ(app.playerPageBytes(), QByteArray("a\r\nb"));
-    EXPECT_TRUE(main.TVLinkDBEdit.text().startsWith(u"<iframe"_s));
+    EXPECT_TRUE(main.channelLink.text().startsWith(u"<iframe"_s));
 
     // Radio, by a double-click on the favorite.
     ui.sPageControl1->setCurrentWidget(ui.sTabSheet3);
-    app.data->FavoriteRadioQuery.setCurrentRow(1);
+    app.catalog->favoriteStations.setCurrentRow(1);
     QTest::mouseDClick(ui.sDBGrid3->viewport(), Qt::LeftButton, {},
                        ui.sDBGrid3->visualRect(ui.sDBGrid3->currentIndex()).center());
-    EXPECT_EQ(main.RadioNameDBEdit.text(), u"Радио Маяк"_s);
+    EXPECT_EQ(main.stationTitle.text(), u"Радио Маяк"_s);
     EXPECT_TRUE(
         app.playerPageBytes().contains("value=\"http://icecast-vgtrk.cdnvideo.ru/mayakfm_mp3_192kbps\""));
 
     // Insert now stores the favorite again; moving in the main list restores the catalog item.
-    QTest::keyClick(app.form, Qt::Key_F8);
+    QTest::keyClick(app.window, Qt::Key_F8);
     app.dialogs.answers.enqueue(true);
     QTest::keyClick(app.favorites, Qt::Key_Insert);
     EXPECT_EQ(app.db.scalar(u"SELECT count(*) FROM fbdr WHERE radio = 'Радио Маяк'"_s), u"2"_s);
-    app.data->ADOQuery3.setCurrentRow(1);
-    EXPECT_EQ(main.RadioNameDBEdit.text(), u"Европа Плюс"_s);
+    app.catalog->stations.setCurrentRow(1);
+    EXPECT_EQ(main.stationTitle.text(), u"Европа Плюс"_s);
 }
 
 TEST(FavoritesWindow, WithoutDatabaseEveryCommandReportsTheClosedList) {
@@ -226,8 +226,8 @@ TEST(FavoritesWindow, WithoutDatabaseEveryCommandReportsTheClosedList) {
     app.start(false);
     app.dialogs.shown.clear();
     app.dialogs.answers.enqueue(true);
-    QTest::keyClick(app.form, Qt::Key_Insert);
-    const FavoriteFormWidgets ui(app.favorites);
+    QTest::keyClick(app.window, Qt::Key_Insert);
+    const FavoritesWindowWidgets ui(app.favorites);
     ui.ABCsBitBtn->click();
     app.dialogs.answers.enqueue(true);
     ui.DelsBitBtn->click();

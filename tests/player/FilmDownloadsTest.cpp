@@ -257,22 +257,22 @@ TEST_F(PlayerViewDownloads, AFullDiskEndsTheFilmWithAMessageAndLeavesNoPartFile)
 TEST(MainWindowDuringADownload, StatusLineShowsProgressThenWhatItWouldShowNow) {
     MainWindowFixture app;
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
     const QString progress = u"Скачивание фильма: 1 % (0,1 МБ/с)"_s;
-    QTest::keyClick(app.form, Qt::Key_F8); // the radio list is active; the line keeps the video
-    app.form->showStatus(progress);
-    EXPECT_EQ(app.form->statusText(), progress);
-    app.form->restoreStatus();
-    EXPECT_EQ(app.form->statusText(), u"Ночь живых мертвецов (1968)"_s);
+    QTest::keyClick(app.window, Qt::Key_F8); // the radio list is active; the line keeps the video
+    app.window->showStatus(progress);
+    EXPECT_EQ(app.window->statusText(), progress);
+    app.window->restoreStatus();
+    EXPECT_EQ(app.window->statusText(), u"Ночь живых мертвецов (1968)"_s);
 
     // A pick during the download waits for its end.
-    app.form->showStatus(progress);
+    app.window->showStatus(progress);
     ui.sDBGrid1->setCurrentIndex(ui.sDBGrid1->model()->index(3, 0));
-    EXPECT_EQ(app.form->statusText(), progress);
-    app.form->restoreStatus();
-    EXPECT_EQ(app.form->statusText(), u"Radio Paradise"_s);
+    EXPECT_EQ(app.window->statusText(), progress);
+    app.window->restoreStatus();
+    EXPECT_EQ(app.window->statusText(), u"Radio Paradise"_s);
 
-    QSignalSpy closing(app.form, &TMainForm::closing);
-    app.form->close();
+    QSignalSpy closing(app.window, &MainWindow::closing);
+    app.window->close();
     EXPECT_EQ(closing.size(), 1);
 }

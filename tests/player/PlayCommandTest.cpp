@@ -31,10 +31,11 @@ TEST_F(PlayCommandTest, VideoShowsFirstObjectOfDownloadedPage) {
     play.playVideo(address);
 
     EXPECT_EQ(source.requests, QStringList{address});
-    EXPECT_EQ(play.memo2().text(), u"v1\" data=\"ссылка\">\r\n<param/>"_s);
-    EXPECT_EQ(play.memo1().text(), u"<HTML><BODY><div align=\"center\"><object id=\"v1\" data=\"ссылка\">\r\n"
-                                   u"<param/></object></div></BODY></HTML>"_s);
-    EXPECT_EQ(pageText(mainHtml), play.memo1().text());
+    EXPECT_EQ(play.videoPlayerMarkup().text(), u"v1\" data=\"ссылка\">\r\n<param/>"_s);
+    EXPECT_EQ(play.videoPageHtml().text(),
+              u"<HTML><BODY><div align=\"center\"><object id=\"v1\" data=\"ссылка\">\r\n"
+              u"<param/></object></div></BODY></HTML>"_s);
+    EXPECT_EQ(pageText(mainHtml), play.videoPageHtml().text());
     EXPECT_EQ(view.targets, QStringList{mainHtml});
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -44,16 +45,16 @@ TEST_F(PlayCommandTest, FailedDownloadLeavesPageViewAndHoldersAlone) {
     source.pages[good] = u"<object id=\"ok\"></object>"_s;
     play.playVideo(good);
     const QByteArray fileBefore = pageBytes(mainHtml);
-    const QString memo1Before = play.memo1().text();
-    const QString memo2Before = play.memo2().text();
+    const QString memo1Before = play.videoPageHtml().text();
+    const QString memo2Before = play.videoPlayerMarkup().text();
 
     play.playVideo(u"http://127.0.0.1/missing"_s);
 
     EXPECT_EQ(dialogs.shown, QStringList{connectionMessage});
     EXPECT_EQ(pageBytes(mainHtml), fileBefore);
     EXPECT_EQ(view.targets, QStringList{mainHtml});
-    EXPECT_EQ(play.memo1().text(), memo1Before);
-    EXPECT_EQ(play.memo2().text(), memo2Before);
+    EXPECT_EQ(play.videoPageHtml().text(), memo1Before);
+    EXPECT_EQ(play.videoPlayerMarkup().text(), memo2Before);
 }
 
 TEST_F(PlayCommandTest, VideoPageWithoutMarkersShowsEmptyObject) {
@@ -88,11 +89,12 @@ TEST_F(PlayCommandTest, PageWithoutObjectPlaysItsOEmbedPlayerFromTheRedirectedAd
     play.playVideo(address);
 
     EXPECT_EQ(source.requests, QStringList({address, endpoint}));
-    EXPECT_EQ(play.memo2().text(), u"<iframe src=\"http://127.0.0.1:8080/embed/3\">\r\n</iframe>"_s);
+    EXPECT_EQ(play.videoPlayerMarkup().text(),
+              u"<iframe src=\"http://127.0.0.1:8080/embed/3\">\r\n</iframe>"_s);
     EXPECT_EQ(pageBytes(mainHtml),
               "<HTML><BODY><div align=\"center\"><iframe src=\"http://127.0.0.1:8080/embed/3\">"
               "\r\n</iframe></div></BODY></HTML>");
-    EXPECT_EQ(pageText(mainHtml), play.memo1().text());
+    EXPECT_EQ(pageText(mainHtml), play.videoPageHtml().text());
     EXPECT_EQ(view.targets, QStringList{mainHtml});
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -110,8 +112,9 @@ TEST_F(PlayCommandTest, TvFragmentIsWrittenExactlyAsHeld) {
 
 TEST_F(PlayCommandTest, RadioGoesThroughItsHolder) {
     play.playRadio(u"mms://127.0.0.1/a"_s, u"Станция\nдва"_s);
-    EXPECT_EQ(play.radioMemo().text(), PlayerPage::radioPage(u"mms://127.0.0.1/a"_s, u"Станция\r\nдва"_s));
-    EXPECT_EQ(pageText(mainHtml), play.radioMemo().text());
+    EXPECT_EQ(play.radioPageHtml().text(),
+              PlayerPage::radioPage(u"mms://127.0.0.1/a"_s, u"Станция\r\nдва"_s));
+    EXPECT_EQ(pageText(mainHtml), play.radioPageHtml().text());
 
     play.playRadio(u""_s, u""_s);
     EXPECT_EQ(pageText(mainHtml), PlayerPage::radioPage(u""_s, u""_s));
@@ -132,7 +135,7 @@ TEST(PlayCommandFailures, WriteOrShowFailureGivesConnectionMessage) {
     EXPECT_EQ(dialogs.shown, QStringList{connectionMessage});
     EXPECT_TRUE(view.targets.isEmpty());
     // The holder already holds the new page.
-    EXPECT_EQ(play.radioMemo().text(), PlayerPage::radioPage(u"a"_s, u"b"_s));
+    EXPECT_EQ(play.radioPageHtml().text(), PlayerPage::radioPage(u"a"_s, u"b"_s));
 
     PlayerPage page(dir.path(), view);
     PlayCommand refused(source, page, dialogs);

@@ -20,8 +20,8 @@ const QByteArray videoPlayerPage = "<HTML><BODY><div align=\"center\"><object id
 // The same catalog row played through each trigger gives the same page.
 void playEachWay(MainWindowFixture& app, QTableView* grid, const QByteArray& expected) {
     const std::function<void()> triggers[] = {
-        [&] { QTest::keyClick(app.form, Qt::Key_F2); },
-        [&] { MainFormWidgets(app.form).sBitBtn2->click(); },
+        [&] { QTest::keyClick(app.window, Qt::Key_F2); },
+        [&] { MainWindowWidgets(app.window).sBitBtn2->click(); },
         [&] {
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
                                grid->visualRect(grid->currentIndex()).center());
@@ -34,11 +34,11 @@ void playEachWay(MainWindowFixture& app, QTableView* grid, const QByteArray& exp
     };
     int n = 0;
     for (const auto& trigger : triggers) {
-        QFile::remove(app.form->playerPagePath());
+        QFile::remove(app.window->playerPagePath());
         app.player.targets.clear();
         trigger();
         EXPECT_EQ(app.playerPageBytes(), expected) << "trigger " << n;
-        EXPECT_EQ(app.player.targets, QStringList{app.form->playerPagePath()}) << "trigger " << n;
+        EXPECT_EQ(app.player.targets, QStringList{app.window->playerPagePath()}) << "trigger " << n;
         ++n;
     }
 }
@@ -53,15 +53,15 @@ TEST(PlayFromWindow, EachKindPlaysFromKeyButtonAndDoubleClick) {
     app.server.route("/video", videoPage);
     app.db.exec(u"INSERT INTO bdf (films, fhttp) VALUES ('Клип', '%1/video')"_s.arg(app.siteBase()));
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
 
     playEachWay(app, ui.sDBGrid3, videoPlayerPage);
     EXPECT_EQ(app.server.requests().size(), 1 + 5); // the update check, then one download per play
 
-    QTest::keyClick(app.form, Qt::Key_F7);
+    QTest::keyClick(app.window, Qt::Key_F7);
     playEachWay(app, ui.sDBGrid2, "<video src=\"a.mp4\">\nline</video>"); // stored fragment, unchanged
 
-    QTest::keyClick(app.form, Qt::Key_F8);
+    QTest::keyClick(app.window, Qt::Key_F8);
     playEachWay(
         app, ui.sDBGrid1,
         QByteArray(
@@ -77,19 +77,19 @@ TEST(PlayFromWindow, AFailedDownloadKeepsThePageAndTheView) {
     MainWindowFixture app;
     app.server.route("/video", videoPage);
     app.start();
-    app.form->holders().DBEdit1.bind(app.siteBase() + u"/video"_s);
-    QTest::keyClick(app.form, Qt::Key_F2);
+    app.window->currentItems().videoPage.bind(app.siteBase() + u"/video"_s);
+    QTest::keyClick(app.window, Qt::Key_F2);
     const QStringList shown = app.player.targets;
-    const QString memo1 = app.form->playCommand().memo1().text();
-    const QString memo2 = app.form->playCommand().memo2().text();
+    const QString videoPageHtml = app.window->playCommand().videoPageHtml().text();
+    const QString videoPlayerMarkup = app.window->playCommand().videoPlayerMarkup().text();
 
     app.server.respond("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
-    QTest::keyClick(app.form, Qt::Key_F2);
+    QTest::keyClick(app.window, Qt::Key_F2);
     EXPECT_EQ(app.dialogs.shown.last(), u"message: Произошла ошибка подключения!"_s);
     EXPECT_EQ(app.playerPageBytes(), videoPlayerPage);
     EXPECT_EQ(app.player.targets, shown);
-    EXPECT_EQ(app.form->playCommand().memo1().text(), memo1);
-    EXPECT_EQ(app.form->playCommand().memo2().text(), memo2);
+    EXPECT_EQ(app.window->playCommand().videoPageHtml().text(), videoPageHtml);
+    EXPECT_EQ(app.window->playCommand().videoPlayerMarkup().text(), videoPlayerMarkup);
 }
 
 TEST(PlayFromWindow, FilmDownloadOffersTheFlvLinkOfTheCurrentVideo) {
@@ -98,10 +98,10 @@ TEST(PlayFromWindow, FilmDownloadOffersTheFlvLinkOfTheCurrentVideo) {
                      "<object id=\"videoplayer4655\" data=\"p.swf\"><param value=\"file=http://cdn/f/1.flv\">"
                      "</object>");
     app.start();
-    app.data->ADOQuery1.setCurrentRow(1);
-    app.form->holders().DBEdit1.bind(app.siteBase() + u"/film"_s);
-    QTest::keyClick(app.form, Qt::Key_F8); // another list active: the current video all the same
-    QTest::keyClick(app.form, Qt::Key_F3);
+    app.catalog->videos.setCurrentRow(1);
+    app.window->currentItems().videoPage.bind(app.siteBase() + u"/film"_s);
+    QTest::keyClick(app.window, Qt::Key_F8); // another list active: the current video all the same
+    QTest::keyClick(app.window, Qt::Key_F3);
     EXPECT_TRUE(app.playerPageBytes().contains("<strong>\xcd\xee\xf1\xf4\xe5\xf0\xe0\xf2\xf3"));
     EXPECT_TRUE(app.playerPageBytes().contains("<a href=\"http://cdn/f/1.flv\">"));
 
@@ -109,6 +109,6 @@ TEST(PlayFromWindow, FilmDownloadOffersTheFlvLinkOfTheCurrentVideo) {
     app.server.route("/film", "<object id=\"videoplayer4655\"></object>");
     app.server.respond("HTTP/1.1 200 OK\r\nContent-Length: 29\r\n\r\n<object id=\"videoplayer4655\">");
     app.server.respond("HTTP/1.1 500 Server Error\r\nContent-Length: 0\r\n\r\n");
-    MainFormWidgets(app.form).sBitBtn6->click();
+    MainWindowWidgets(app.window).sBitBtn6->click();
     EXPECT_EQ(app.dialogs.shown.last(), u"error: HTTP/1.1 500 Server Error."_s);
 }

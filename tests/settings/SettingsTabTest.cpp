@@ -22,15 +22,15 @@ TEST(StartUp, APortThatIsNotANumberStopsTheRestOfTheStart) {
     app.writeConfig(u"[Proxy]\r\nip=127.0.0.1\r\nport=abc\r\nuseProxy=1\r\n"_s);
     app.start();
     EXPECT_EQ(app.dialogs.shown, QStringList{u"error: ''abc'' is not a valid integer value."_s});
-    EXPECT_TRUE(app.player.targets.isEmpty());                             // no start page
-    EXPECT_FALSE(app.form->startPage()->timer().isActive());               // no blanking
-    EXPECT_TRUE(app.server.requests().isEmpty());                          // no update check
-    EXPECT_EQ(MainFormWidgets(app.form).sDBGrid3->model()->rowCount(), 5); // the lists fill as usual
-    EXPECT_EQ(app.form->IdHTTP1().proxyServer(), u"127.0.0.1"_s);
-    EXPECT_EQ(app.form->IdHTTP1().proxyPort(), 0);
+    EXPECT_TRUE(app.player.targets.isEmpty());                                 // no start page
+    EXPECT_FALSE(app.window->startPage()->timer().isActive());                 // no blanking
+    EXPECT_TRUE(app.server.requests().isEmpty());                              // no update check
+    EXPECT_EQ(MainWindowWidgets(app.window).sDBGrid3->model()->rowCount(), 5); // the lists fill as usual
+    EXPECT_EQ(app.window->fetcher().proxyServer(), u"127.0.0.1"_s);
+    EXPECT_EQ(app.window->fetcher().proxyPort(), 0);
     // Every download now fails before connecting.
-    app.form->holders().DBEdit1.bind(app.siteBase() + u"/"_s);
-    QTest::keyClick(app.form, Qt::Key_F2);
+    app.window->currentItems().videoPage.bind(app.siteBase() + u"/"_s);
+    QTest::keyClick(app.window, Qt::Key_F2);
     EXPECT_EQ(app.dialogs.shown.last(), u"message: Произошла ошибка подключения!"_s);
     EXPECT_TRUE(app.server.requests().isEmpty());
 }
@@ -48,7 +48,7 @@ TEST(StartUp, TheStoredProxyCarriesEveryDownload) {
         QByteArray("GET http://127.0.0.1:" + QByteArray::number(app.server.port()) + "/ HTTP/1.1\r\n")))
         << app.server.requests()[0].toStdString();
     EXPECT_TRUE(app.dialogs.shown.isEmpty());
-    EXPECT_TRUE(MainFormWidgets(app.form).sCheckBox1->isChecked());
+    EXPECT_TRUE(MainWindowWidgets(app.window).sCheckBox1->isChecked());
 }
 
 TEST(SettingsTab, SavingTheProxyWritesOnlyWhatTheBoxAllows) {
@@ -56,7 +56,7 @@ TEST(SettingsTab, SavingTheProxyWritesOnlyWhatTheBoxAllows) {
     // A proxy that refuses connections: the start-up check fails and says so.
     app.writeConfig(u"[Proxy]\r\nip=127.0.0.1\r\nport=1\r\nuseProxy=1\r\n"_s);
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
     ui.sEdit1->setText(u"proxy.local"_s);
     ui.sEdit2->setText(u"8080"_s);
     ui.sCheckBox1->setChecked(false);
@@ -75,7 +75,7 @@ TEST(SettingsTab, ASaveThatCannotWriteReportsThePath) {
     app.start();
     // A folder where the settings file should be makes every write fail.
     QDir(app.exeDir()).mkdir(u"Config.ini"_s);
-    MainFormWidgets(app.form).sButton1->click();
+    MainWindowWidgets(app.window).sButton1->click();
     EXPECT_EQ(app.dialogs.shown, QStringList{u"error: Unable to write to "_s +
                                              QDir(app.exeDir()).filePath(u"Config.ini"_s) + u"."_s});
 }
@@ -86,7 +86,7 @@ TEST(SettingsTab, AChosenThemeIsAppliedAtOnceAndStored) {
     app.start();
     EXPECT_TRUE(app.dialogs.shown.isEmpty());
     const QPalette before = QApplication::palette();
-    QComboBox* chooser = MainFormWidgets(app.form).sComboBox1;
+    QComboBox* chooser = MainWindowWidgets(app.window).sComboBox1;
     EXPECT_EQ(chooser->count(), 69);
     EXPECT_EQ(chooser->currentIndex(), -1);
     const int dark = static_cast<int>(ThemeCatalog::names().indexOf(u"DarkGlass (internal)"_s));
@@ -94,7 +94,7 @@ TEST(SettingsTab, AChosenThemeIsAppliedAtOnceAndStored) {
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
     emit chooser->activated(dark);
     EXPECT_NE(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
-    EXPECT_EQ(app.form->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    EXPECT_EQ(app.window->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
     EXPECT_EQ(app.configText(), u"[Skin]\r\nuseSkin=DarkGlass (internal)\r\n"_s);
 
     // Picking the theme already shown applies and stores it again.
@@ -108,7 +108,7 @@ TEST(SettingsTab, AChosenThemeIsAppliedAtOnceAndStored) {
 TEST(SettingsTab, LinksAndAddOnsOpenTheirPages) {
     MainWindowFixture app;
     app.start();
-    const MainFormWidgets ui(app.form);
+    const MainWindowWidgets ui(app.window);
     const QString base = app.siteBase();
     EXPECT_EQ(ui.sLabel12->text(), u"127.0.0.1"_s); // the site's host
     ui.sBitBtn4->click();
@@ -134,11 +134,11 @@ TEST(SettingsTab, LinksAndAddOnsOpenTheirPages) {
 TEST(SettingsTab, TheUpdateButtonOpensTheSiteOnlyWhenVersionsDiffer) {
     MainWindowFixture app;
     app.start();
-    MainFormWidgets(app.form).sBitBtn3->click();
+    MainWindowWidgets(app.window).sBitBtn3->click();
     EXPECT_EQ(app.dialogs.shown,
               QStringList{u"message: Вы используете последнюю версию программы Kvelto! Для этой "
                           u"версии программы нет доступных обновлений."_s});
     app.server.route("/", MainWindowFixture::homePage(u"Версия 7.2.0"_s));
-    MainFormWidgets(app.form).sBitBtn3->click();
+    MainWindowWidgets(app.window).sBitBtn3->click();
     EXPECT_EQ(app.shell.opened, QStringList{app.siteBase() + u"/"_s});
 }

@@ -105,12 +105,12 @@ TEST(SiteWindow, ASiteInConfigIniCarriesEveryPage) {
     ASSERT_EQ(app.server.requests().size(), 1);
     EXPECT_TRUE(app.server.requests().first().startsWith("GET / HTTP/1.1\r\n"));
     EXPECT_EQ(app.player.targets, QStringList{base + u"/popup.php"_s});
-    EXPECT_EQ(MainFormWidgets(app.form).sLabel12->text(), u"127.0.0.1"_s);
-    EXPECT_EQ(widgetNamed<QLabel>(app.form, "sLabel13")->text(), u"E-Mail: support@127.0.0.1"_s);
+    EXPECT_EQ(MainWindowWidgets(app.window).sLabel12->text(), u"127.0.0.1"_s);
+    EXPECT_EQ(widgetNamed<QLabel>(app.window, "sLabel13")->text(), u"E-Mail: support@127.0.0.1"_s);
 
-    QTest::keyClick(app.form, Qt::Key_F4);
-    QTest::keyClick(app.form, Qt::Key_F12);
-    QTest::keyClick(app.form, Qt::Key_F1);
+    QTest::keyClick(app.window, Qt::Key_F4);
+    QTest::keyClick(app.window, Qt::Key_F12);
+    QTest::keyClick(app.window, Qt::Key_F1);
     EXPECT_EQ(app.player.targets.last(), base + u"/player/tales.htm"_s);
     EXPECT_EQ(app.guide.targets, QStringList{base + u"/guide.html"_s});
     EXPECT_EQ(app.shell.opened, QStringList{base + u"/index/kvelto_rukovodstvo_polzovatelja/0-16"_s});
@@ -124,10 +124,10 @@ TEST(SiteWindow, WithoutASiteNothingIsAskedAndItsCommandsSaySo) {
     app.start();
     EXPECT_TRUE(app.dialogs.shown.isEmpty());
     EXPECT_EQ(app.player.targets, QStringList{u"about:blank"_s}); // and blanked again at the second tick
-    EXPECT_TRUE(app.form->startPage()->timer().isActive());
-    const MainFormWidgets ui(app.form);
+    EXPECT_TRUE(app.window->startPage()->timer().isActive());
+    const MainWindowWidgets ui(app.window);
     for (const char* line : {"sLabel11", "sLabel12", "sLabel13"})
-        EXPECT_EQ(widgetNamed<QLabel>(app.form, line)->text(), QString()) << line;
+        EXPECT_EQ(widgetNamed<QLabel>(app.window, line)->text(), QString()) << line;
 
     ui.sBitBtn3->click(); // update check
     ui.sBitBtn5->click(); // feedback
@@ -138,11 +138,11 @@ TEST(SiteWindow, WithoutASiteNothingIsAskedAndItsCommandsSaySo) {
     EXPECT_TRUE(app.shell.opened.isEmpty());
 
     ui.sBitBtn4->click();
-    QTest::keyClick(app.form, Qt::Key_F1);
+    QTest::keyClick(app.window, Qt::Key_F1);
     EXPECT_EQ(app.shell.documents, QStringList(2, app.readme));
 
-    QTest::keyClick(app.form, Qt::Key_F4);
-    QTest::keyClick(app.form, Qt::Key_F12);
+    QTest::keyClick(app.window, Qt::Key_F4);
+    QTest::keyClick(app.window, Qt::Key_F12);
     EXPECT_EQ(app.player.targets.last(), Site::defaultTales.toString());
     EXPECT_EQ(app.guide.targets, QStringList{Site::defaultTvGuide.toString()});
     EXPECT_TRUE(app.server.requests().isEmpty());

@@ -23,8 +23,8 @@ template <class T> T* widgetNamed(const QWidget* form, const char* name) {
     throw std::logic_error(std::string("no control named ") + name);
 }
 
-struct MainFormWidgets {
-    explicit MainFormWidgets(const QWidget* form)
+struct MainWindowWidgets {
+    explicit MainWindowWidgets(const QWidget* form)
         : sPageControl1(widgetNamed<QTabWidget>(form, "sPageControl1")),
           sPageControl2(widgetNamed<QTabWidget>(form, "sPageControl2")),
           sTabSheet2(widgetNamed<QWidget>(form, "sTabSheet2")),
@@ -72,8 +72,8 @@ struct MainFormWidgets {
     QAbstractButton* AddToFavoritesBitBtn;
 };
 
-struct FavoriteFormWidgets {
-    explicit FavoriteFormWidgets(const QWidget* form)
+struct FavoritesWindowWidgets {
+    explicit FavoritesWindowWidgets(const QWidget* form)
         : sPageControl1(widgetNamed<QTabWidget>(form, "sPageControl1")),
           sTabSheet1(widgetNamed<QWidget>(form, "sTabSheet1")),
           sTabSheet2(widgetNamed<QWidget>(form, "sTabSheet2")),

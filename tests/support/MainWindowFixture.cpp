@@ -47,11 +47,11 @@ void MainWindowFixture::start(bool withDatabase) {
                          QDir(exeDir()).filePath(u"downloads"_s)};
     setup.connectTimeout = setup.silenceTimeout = std::chrono::seconds(5);
     program = std::make_unique<Program>(setup);
-    form = &program->mainForm();
-    data = &program->data();
+    window = &program->mainWindow();
+    catalog = &program->catalog();
     favorites = &program->favorites();
     addOns = &program->addOns();
-    form->show();
+    window->show();
 }
 
 QString MainWindowFixture::configText() const {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/ui/MainWindow.h"
 #include "app/ui/Program.h"
-#include "app/ui/TMainForm.h"
-#include "catalog/TDataModule2.h"
-#include "favorites/ui/TFavoriteForm.h"
-#include "settings/ui/TForm5.h"
+#include "catalog/Catalog.h"
+#include "favorites/ui/FavoritesWindow.h"
+#include "settings/ui/AddOnsDialog.h"
 #include "support/FakePorts.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempCatalog.h"
@@ -23,7 +23,7 @@ public:
 
     // Writes Config.ini beside the "executable" before start().
     void writeConfig(const QString& text);
-    // Builds the windows and the data component in the program's order.
+    // Builds the windows and the catalog in the program's order.
     void start(bool withDatabase = true);
     [[nodiscard]] QString exeDir() const { return m_exeDir.path(); }
     [[nodiscard]] QString configText() const;
@@ -43,10 +43,10 @@ public:
     FakeBrowserView guide;
     // The program as main() assembles it; the pointers below are its parts once started.
     std::unique_ptr<Program> program;
-    TMainForm* form = nullptr;
-    TDataModule2* data = nullptr;
-    TFavoriteForm* favorites = nullptr;
-    TForm5* addOns = nullptr;
+    MainWindow* window = nullptr;
+    Catalog* catalog = nullptr;
+    FavoritesWindow* favorites = nullptr;
+    AddOnsDialog* addOns = nullptr;
 
 private:
     QTemporaryDir m_exeDir;

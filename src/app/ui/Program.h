@@ -21,14 +21,14 @@ class StartPage;
 class ThemeApplier;
 class UpdateCheck;
 class Shell;
-class TDataModule2;
-class TFavoriteForm;
-class TForm5;
-class TMainForm;
+class Catalog;
+class FavoritesWindow;
+class AddOnsDialog;
+class MainWindow;
 
 // The one place where the program is put together, for main() and for the window tests
 // alike: the page fetcher, the two browser views and the services the main window's commands
-// use, then the main window, the data component, the favorites window, the add-ons window
+// use, then the main window, the catalog, the favorites window, the add-ons window
 // and the film downloads of the player view, in this order; they are destroyed in the
 // reverse order (the order of the members below).
 class Program {
@@ -51,10 +51,10 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    [[nodiscard]] TMainForm& mainForm() { return *m_mainForm; }
-    [[nodiscard]] TDataModule2& data() { return *m_data; }
-    [[nodiscard]] TFavoriteForm& favorites() { return *m_favorites; }
-    [[nodiscard]] TForm5& addOns() { return *m_addOns; }
+    [[nodiscard]] MainWindow& mainWindow() { return *m_mainWindow; }
+    [[nodiscard]] Catalog& catalog() { return *m_catalog; }
+    [[nodiscard]] FavoritesWindow& favorites() { return *m_favorites; }
+    [[nodiscard]] AddOnsDialog& addOns() { return *m_addOns; }
 
 private:
     PageFetcher m_fetcher;
@@ -68,10 +68,10 @@ private:
     std::unique_ptr<StartPage> m_startPage;
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<ThemeApplier> m_themes;
-    std::unique_ptr<TMainForm> m_mainForm;
-    std::unique_ptr<TDataModule2> m_data;
-    std::unique_ptr<TFavoriteForm> m_favorites;
-    std::unique_ptr<TForm5> m_addOns;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<Catalog> m_catalog;
+    std::unique_ptr<FavoritesWindow> m_favorites;
+    std::unique_ptr<AddOnsDialog> m_addOns;
     std::unique_ptr<ListCompletion> m_listCompletion;
     std::unique_ptr<FilmDownloads> m_filmDownloads;
 };

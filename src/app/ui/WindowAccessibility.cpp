@@ -8,12 +8,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QAccessibleInterface* windowInterface(const QString& className, QObject* object) {
-    // The factory is asked once per class of the object's hierarchy, most derived first.
-    if (className != u"TMainForm"_s && className != u"TFavoriteForm"_s && className != u"TForm5"_s)
-        return nullptr;
+QAccessibleInterface* windowInterface(const QString& /*className*/, QObject* object) {
+    // The program's three windows, known by the object names they give themselves.
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget || !widget->isWindow())
+        return nullptr;
+    const QString name = widget->objectName();
+    if (name != u"MainForm"_s && name != u"FavoriteForm"_s && name != u"Form5"_s)
         return nullptr;
     return new QAccessibleWidget(widget, QAccessible::Window);
 }

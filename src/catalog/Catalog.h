@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/MediaKind.h"
+#include "catalog/CurrentItems.h"
 #include "catalog/Database.h"
-#include "catalog/Holders.h"
 #include "catalog/Query.h"
 
 #include <QObject>
@@ -17,15 +17,15 @@ namespace SQLite {
 class Database;
 }
 
-// The data component: the connection to bdv.db, the three catalog queries and the
+// The catalog: the connection to bdv.db, the three catalog queries and the
 // three favorites queries. Windows bind their lists and holders to it.
-class TDataModule2 : public QObject {
+class Catalog : public QObject {
     Q_OBJECT
 public:
-    explicit TDataModule2(const QString& databasePath, QObject* parent = nullptr);
-    ~TDataModule2() override;
-    TDataModule2(const TDataModule2&) = delete;
-    TDataModule2& operator=(const TDataModule2&) = delete;
+    explicit Catalog(const QString& databasePath, QObject* parent = nullptr);
+    ~Catalog() override;
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
 
     // Starts counting the lists' rows in the background while the windows are being built, so that
     // open() can show a long list's first rows with all of them counted. (open() starts it itself
@@ -53,10 +53,10 @@ public:
     // Keeps a holder equal to one field of a query's current row, for as long as
     // `context` lives.
     static void bindHolder(TextHolder& holder, Query& query, const QString& field, QObject* context);
-    void bindMain(MainHolders& holders, QObject* context);
-    void bindFavorites(FavoriteHolders& holders, QObject* context);
+    void bindCurrentItems(CurrentItems& items, QObject* context);
+    void bindFavoriteItems(FavoriteItems& items, QObject* context);
 
-    [[nodiscard]] Query& catalog(MediaKind kind);
+    [[nodiscard]] Query& list(MediaKind kind);
     [[nodiscard]] Query& favorites(MediaKind kind);
 
     // Runs the three catalog queries again, video, online TV, radio, each with the
@@ -69,20 +69,20 @@ public:
     // On by default; off runs the statements at every search (benchmarks compare the two).
     void setSearchInMemory(bool on) { m_searchInMemory = on; }
 
-    Database ADOConnection1;
-    Query ADOQuery1;
-    Query ADOQuery2;
-    Query ADOQuery3;
-    Query FavoriteVideoQuery;
-    Query FavoriteTVQuery;
-    Query FavoriteRadioQuery;
+    Database database;
+    Query videos;
+    Query channels;
+    Query stations;
+    Query favoriteVideos;
+    Query favoriteChannels;
+    Query favoriteStations;
 
 signals:
     // Every list's rest is read: completeLists() brings them without waiting.
     void restRead();
 
 private:
-    [[nodiscard]] Query& list(size_t index);
+    [[nodiscard]] Query& listAt(size_t index);
     // A kind's list and favorites counted on a connection of their own (nothing: not counted),
     // and the file's data version there when they were.
     struct Counts {

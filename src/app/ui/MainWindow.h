@@ -3,7 +3,7 @@
 #include "app/ui/HiddenMenu.h"
 #include "base/MediaKind.h"
 #include "base/Site.h"
-#include "catalog/Holders.h"
+#include "catalog/CurrentItems.h"
 #include "net/PageFetcher.h"
 #include "player/ui/BrowserWidget.h"
 
@@ -12,7 +12,7 @@
 #include <memory>
 
 namespace Ui {
-class TMainForm;
+class MainWindow;
 }
 struct KindLists;
 class Dialogs;
@@ -26,16 +26,16 @@ class QTableView;
 class SettingsTab;
 class Shell;
 class StartPage;
-class TDataModule2;
-class TFavoriteForm;
-class TForm5;
+class Catalog;
+class FavoritesWindow;
+class AddOnsDialog;
 class PlaylistImport;
 class ThemeApplier;
 class UpdateCheck;
 
 // What the main window needs from the platform; main.cpp passes the real ones,
 // tests pass fakes.
-struct MainFormPorts {
+struct MainWindowPorts {
     Dialogs& dialogs;
     Shell& shell;
     Site site;
@@ -46,7 +46,7 @@ struct MainFormPorts {
 
 // What the main window's commands work with, built once by the assembly (Program), which
 // also makes the two browser views that the window lays out on its tabs.
-struct MainFormServices {
+struct MainWindowServices {
     BrowserWidget player; // WebBrowser1, on the player tab
     BrowserWidget guide;  // WebBrowser2, on the TV guide tab
     PlayerPage& page;
@@ -60,25 +60,25 @@ struct MainFormServices {
 
 // The main window: the player and TV guide views, the settings tab, the three
 // catalog lists and the command map of buttons, tabs and hidden menu keys.
-class TMainForm : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    TMainForm(MainFormPorts ports, MainFormServices services, QWidget* parent = nullptr);
-    ~TMainForm() override;
+    MainWindow(MainWindowPorts ports, MainWindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // Binds the lists, holders and status line to the data component; called once it
+    // Binds the lists, holders and status line to the catalog; called once it
     // exists and before its queries open.
-    void bindData(TDataModule2& data);
+    void bindCatalog(Catalog& catalog);
     // The windows created after the main window.
-    void setOtherWindows(TFavoriteForm* favorites, TForm5* addOns);
+    void setOtherWindows(FavoritesWindow* favorites, AddOnsDialog* addOns);
 
     // Runs one command: a failure it does not catch goes to the error box.
     void run(const std::function<void()>& command);
 
     [[nodiscard]] MediaKind activeList() const;
-    [[nodiscard]] MainHolders& holders() { return m_holders; }
+    [[nodiscard]] CurrentItems& currentItems() { return m_items; }
     [[nodiscard]] PlayCommand& playCommand() { return m_services.play; }
-    [[nodiscard]] PageFetcher& IdHTTP1() { return m_ports.fetcher; }
+    [[nodiscard]] PageFetcher& fetcher() { return m_ports.fetcher; }
     [[nodiscard]] StartPage* startPage() { return &m_services.startPage; }
     [[nodiscard]] QString statusText() const;
     // A passing text on the status line (a download's progress) until restoreStatus(),
@@ -87,29 +87,29 @@ public:
     void restoreStatus();
     [[nodiscard]] QString playerPagePath() const;
 
-    // Commands of the command map, named after their triggers.
-    void sBitBtn2Click();             // play (also F2)
-    void sBitBtn6Click();             // film download page (also F3)
-    void sBitBtn8Click();             // audio tales (also F4)
-    void SortBitBtnClick();           // sort the active list (also F5)
-    void N4Click();                   // end after a question (F10)
-    void sBitBtn1Click();             // end at once
-    void FavoritesBitBtnClick();      // favorites window (also Ctrl+A)
-    void AddToFavoritesBitBtnClick(); // add to favorites (also Insert)
-    void sBitBtn4Click();             // help (also F1)
-    void sBitBtn5Click();             // feedback
-    void sBitBtn3Click();             // update check
-    void sBitBtn9Click();             // add-ons window
-    void sButton1Click();             // save proxy settings
-    void sLabel12Click();             // maker's site
-    void sLabel15Click();             // user agreement
-    void N8Click();                   // show the video list (F6)
-    void N6Click();                   // show the online TV list (F7)
-    void N7Click();                   // show the radio list (F8)
-    void N12Click();                  // show the player view (F9)
-    void N10Click();                  // show the settings tab (F11)
-    void N16Click();                  // show the TV guide (F12)
-    void ImportMenuItemClick();       // import playlists into the active list (Ctrl+O)
+    // Commands of the command map, each named for what it does; the comment names its trigger.
+    void playCurrent();           // the play button (sBitBtn2) and F2
+    void showFilmDownload();      // the film download button (sBitBtn6) and F3
+    void playAudioTales();        // the audio tales button (sBitBtn8) and F4
+    void sortActiveList();        // the sort button (SortBitBtn) and F5
+    void askAndQuit();            // F10: ends after a question
+    void quitNow();               // the end button (sBitBtn1): ends at once
+    void showFavorites();         // the favorites button (FavoritesBitBtn) and Ctrl+A
+    void addCurrentToFavorites(); // the add-to-favorites button (AddToFavoritesBitBtn) and Insert
+    void showHelp();              // the help button (sBitBtn4) and F1
+    void sendFeedback();          // the feedback button (sBitBtn5)
+    void checkForUpdate();        // the update button (sBitBtn3)
+    void showAddOns();            // the add-ons button (sBitBtn9)
+    void saveProxySettings();     // the save-proxy button (sButton1) on the settings tab
+    void openMakersSite();        // the maker's site link (sLabel12)
+    void openUserAgreement();     // the user agreement link (sLabel15)
+    void showVideoList();         // F6: the video list
+    void showTvList();            // F7: the online TV list
+    void showRadioList();         // F8: the radio list
+    void showPlayerView();        // F9: the player view
+    void showSettingsTab();       // F11: the settings tab
+    void showTvGuide();           // F12: the TV guide
+    void importPlaylists();       // Ctrl+O: import playlists into the active list
 
 signals:
     // The window is closing and the program ends: running work stops now (film downloads).
@@ -120,10 +120,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
-    void FindEditChange();
-    void sPageControl2Change();
-    void sComboBox1Change();
+    void setUp();             // once the window is built: start page, settings, first list
+    void searchAsTyped();     // each edit of the search box (FindEdit)
+    void activeListChanged(); // a click on another list tab (sPageControl2)
+    void themeChosen();       // a theme picked in the chooser (sComboBox1)
     void dataSourceChange(MediaKind kind);
     void play(MediaKind kind);
     void playGrid(MediaKind kind);
@@ -134,17 +134,17 @@ private:
     // The three catalog lists with their tab pages.
     [[nodiscard]] KindLists lists() const;
 
-    std::unique_ptr<Ui::TMainForm> m_ui;
-    MainFormPorts m_ports;
-    MainFormServices m_services;
-    MainHolders m_holders;
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    MainWindowPorts m_ports;
+    MainWindowServices m_services;
+    CurrentItems m_items;
     std::unique_ptr<SettingsTab> m_settingsTab; // holds the settings file from start to the end
     QLabel* m_statusPanel = nullptr;
     QString m_listStatus;         // what the status line shows when no passing text is up
     bool m_passingStatus = false; // showStatus() text is up
-    TDataModule2* m_data = nullptr;
-    TFavoriteForm* m_favorites = nullptr;
-    TForm5* m_addOns = nullptr;
+    Catalog* m_catalog = nullptr;
+    FavoritesWindow* m_favorites = nullptr;
+    AddOnsDialog* m_addOns = nullptr;
     bool m_selectingByProgram = false;
     bool m_favoritesShownBefore = false;
     std::unique_ptr<HiddenMenu> m_menu;

@@ -1,13 +1,13 @@
-#include "favorites/ui/TFavoriteForm.h"
+#include "favorites/ui/FavoritesWindow.h"
 
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"
 #include "base/ui/ButtonKeys.h"
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "catalog/ui/GridBinding.h"
 #include "catalog/ui/KindLists.h"
 #include "player/PlayCommand.h"
-#include "ui_TFavoriteForm.h"
+#include "ui_FavoritesWindow.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -18,10 +18,10 @@
 
 using namespace Qt::StringLiterals;
 
-TFavoriteForm::TFavoriteForm(TDataModule2& data, MainHolders& mainHolders, PlayCommand& play,
-                             Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::TFavoriteForm>()), m_data(data), m_mainHolders(mainHolders),
-      m_play(play), m_dialogs(dialogs) {
+FavoritesWindow::FavoritesWindow(Catalog& catalog, CurrentItems& currentItems, PlayCommand& play,
+                                 Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::FavoritesWindow>()), m_catalog(catalog),
+      m_currentItems(currentItems), m_play(play), m_dialogs(dialogs) {
     m_ui->setupUi(this);
     setObjectName(u"FavoriteForm"_s);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -34,44 +34,44 @@ TFavoriteForm::TFavoriteForm(TDataModule2& data, MainHolders& mainHolders, PlayC
     m_ui->DelsBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     m_ui->ClosesBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
 
-    data.bindFavorites(m_holders, this);
-    bindGrid(m_ui->sDBGrid1, data.FavoriteVideoQuery);
-    bindGrid(m_ui->sDBGrid2, data.FavoriteTVQuery);
-    bindGrid(m_ui->sDBGrid3, data.FavoriteRadioQuery);
+    catalog.bindFavoriteItems(m_items, this);
+    bindGrid(m_ui->sDBGrid1, catalog.favoriteVideos);
+    bindGrid(m_ui->sDBGrid2, catalog.favoriteChannels);
+    bindGrid(m_ui->sDBGrid3, catalog.favoriteStations);
 
-    const auto on = [this](QAbstractButton* button, void (TFavoriteForm::*command)()) {
+    const auto on = [this](QAbstractButton* button, void (FavoritesWindow::*command)()) {
         connect(button, &QAbstractButton::clicked, this,
                 [this, command] { run([this, command] { (this->*command)(); }); });
     };
-    on(m_ui->StartsBitBtn, &TFavoriteForm::StartsBitBtnClick);
-    on(m_ui->DelsBitBtn, &TFavoriteForm::DelsBitBtnClick);
-    on(m_ui->ABCsBitBtn, &TFavoriteForm::ABCsBitBtnClick);
-    on(m_ui->ClosesBitBtn, &TFavoriteForm::ClosesBitBtnClick);
+    on(m_ui->StartsBitBtn, &FavoritesWindow::playCurrent);
+    on(m_ui->DelsBitBtn, &FavoritesWindow::deleteCurrent);
+    on(m_ui->ABCsBitBtn, &FavoritesWindow::sortActiveList);
+    on(m_ui->ClosesBitBtn, &FavoritesWindow::hideWindow);
     // Escape anywhere in the window presses its first cancel button, the delete button; the
     // same filter sees the double-clicks on the lists.
     qApp->installEventFilter(this);
 }
 
-TFavoriteForm::~TFavoriteForm() {
+FavoritesWindow::~FavoritesWindow() {
     qApp->removeEventFilter(this);
 }
 
-MediaKind TFavoriteForm::activeList() const {
+MediaKind FavoritesWindow::activeList() const {
     return lists().kindOf(m_ui->sPageControl1->currentWidget());
 }
 
-void TFavoriteForm::StartsBitBtnClick() {
+void FavoritesWindow::playCurrent() {
     play(activeList());
 }
 
-void TFavoriteForm::play(MediaKind kind) {
+void FavoritesWindow::play(MediaKind kind) {
     // The favorite becomes the main window's current item of its kind, then plays as one.
-    m_mainHolders.takeFavorite(kind, m_holders);
-    m_play.playCurrent(kind, m_mainHolders);
+    m_currentItems.takeFavorite(kind, m_items);
+    m_play.playCurrent(kind, m_currentItems);
 }
 
-void TFavoriteForm::DelsBitBtnClick() {
-    Query& query = m_data.favorites(activeList());
+void FavoritesWindow::deleteCurrent() {
+    Query& query = m_catalog.favorites(activeList());
     if (!m_dialogs.question(u"Вы действительно хотите удалить запись?"_s))
         return;
     try {
@@ -81,16 +81,16 @@ void TFavoriteForm::DelsBitBtnClick() {
     }
 }
 
-void TFavoriteForm::ABCsBitBtnClick() {
-    Query& query = m_data.favorites(activeList());
+void FavoritesWindow::sortActiveList() {
+    Query& query = m_catalog.favorites(activeList());
     query.sort(query.fields().title);
 }
 
-void TFavoriteForm::ClosesBitBtnClick() {
+void FavoritesWindow::hideWindow() {
     hide();
 }
 
-bool TFavoriteForm::eventFilter(QObject* watched, QEvent* event) {
+bool FavoritesWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this && !QApplication::activeModalWidget()) {
@@ -107,12 +107,12 @@ bool TFavoriteForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-KindLists TFavoriteForm::lists() const {
+KindLists FavoritesWindow::lists() const {
     return {{{{MediaKind::Video, m_ui->sTabSheet1, m_ui->sDBGrid1},
               {MediaKind::Tv, m_ui->sTabSheet2, m_ui->sDBGrid2},
               {MediaKind::Radio, m_ui->sTabSheet3, m_ui->sDBGrid3}}}};
 }
 
-void TFavoriteForm::run(const std::function<void()>& command) {
+void FavoritesWindow::run(const std::function<void()>& command) {
     reportingFailures(m_dialogs, command);
 }

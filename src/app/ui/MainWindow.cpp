@@ -1,20 +1,20 @@
-#include "app/ui/TMainForm.h"
+#include "app/ui/MainWindow.h"
 
 #include "app/ui/HiddenMenu.h"
-#include "app/ui/MainFormLook.h"
-#include "app/ui/PlaylistImport.h"
+#include "app/ui/MainWindowLook.h"
 #include "app/ui/WindowAccessibility.h"
+#include "catalog/ui/PlaylistImport.h"
 
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"
 #include "base/Shell.h"
 #include "base/ui/ButtonKeys.h"
 #include "base/ui/WindowPlacement.h"
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 #include "catalog/ui/GridBinding.h"
 #include "catalog/ui/KindLists.h"
 #include "favorites/AddToFavorites.h"
-#include "favorites/ui/TFavoriteForm.h"
+#include "favorites/ui/FavoritesWindow.h"
 #include "player/FilmDownload.h"
 #include "player/FixedPages.h"
 #include "player/PlayCommand.h"
@@ -22,9 +22,9 @@
 #include "player/StartPage.h"
 #include "settings/SiteLinks.h"
 #include "settings/UpdateCheck.h"
+#include "settings/ui/AddOnsDialog.h"
 #include "settings/ui/SettingsTab.h"
-#include "settings/ui/TForm5.h"
-#include "ui_TMainForm.h"
+#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,44 +36,44 @@
 
 using namespace Qt::StringLiterals;
 
-TMainForm::TMainForm(MainFormPorts ports, MainFormServices services, QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::TMainForm>()), m_ports(std::move(ports)),
+MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_ports(std::move(ports)),
       m_services(services) {
     installWindowAccessibility();
     m_ui->setupUi(this);
-    m_statusPanel = dressMainForm(*m_ui, *this, m_ports.site);
+    m_statusPanel = dressMainWindow(*m_ui, *this, m_ports.site);
     // The two browser views fill their tab pages.
     m_ui->sTabSheet1Layout->addWidget(m_services.player.widget);
     m_ui->sTabSheet6Layout->addWidget(m_services.guide.widget);
 
     // Command map: buttons and tabs.
-    const auto on = [this](QAbstractButton* button, void (TMainForm::*command)()) {
+    const auto on = [this](QAbstractButton* button, void (MainWindow::*command)()) {
         connect(button, &QAbstractButton::clicked, this,
                 [this, command] { run([=, this] { (this->*command)(); }); });
     };
-    on(m_ui->sBitBtn2, &TMainForm::sBitBtn2Click);
-    on(m_ui->sBitBtn6, &TMainForm::sBitBtn6Click);
-    on(m_ui->sBitBtn8, &TMainForm::sBitBtn8Click);
-    on(m_ui->SortBitBtn, &TMainForm::SortBitBtnClick);
-    on(m_ui->sBitBtn1, &TMainForm::sBitBtn1Click);
-    on(m_ui->FavoritesBitBtn, &TMainForm::FavoritesBitBtnClick);
-    on(m_ui->AddToFavoritesBitBtn, &TMainForm::AddToFavoritesBitBtnClick);
-    on(m_ui->sBitBtn3, &TMainForm::sBitBtn3Click);
-    on(m_ui->sBitBtn4, &TMainForm::sBitBtn4Click);
-    on(m_ui->sBitBtn5, &TMainForm::sBitBtn5Click);
-    on(m_ui->sBitBtn9, &TMainForm::sBitBtn9Click);
-    on(m_ui->sButton1, &TMainForm::sButton1Click);
-    connect(m_ui->FindEdit, &QLineEdit::textChanged, this, [this] { run([this] { FindEditChange(); }); });
+    on(m_ui->sBitBtn2, &MainWindow::playCurrent);
+    on(m_ui->sBitBtn6, &MainWindow::showFilmDownload);
+    on(m_ui->sBitBtn8, &MainWindow::playAudioTales);
+    on(m_ui->SortBitBtn, &MainWindow::sortActiveList);
+    on(m_ui->sBitBtn1, &MainWindow::quitNow);
+    on(m_ui->FavoritesBitBtn, &MainWindow::showFavorites);
+    on(m_ui->AddToFavoritesBitBtn, &MainWindow::addCurrentToFavorites);
+    on(m_ui->sBitBtn3, &MainWindow::checkForUpdate);
+    on(m_ui->sBitBtn4, &MainWindow::showHelp);
+    on(m_ui->sBitBtn5, &MainWindow::sendFeedback);
+    on(m_ui->sBitBtn9, &MainWindow::showAddOns);
+    on(m_ui->sButton1, &MainWindow::saveProxySettings);
+    connect(m_ui->FindEdit, &QLineEdit::textChanged, this, [this] { run([this] { searchAsTyped(); }); });
     connect(m_ui->sPageControl2, &QTabWidget::currentChanged, this, [this] {
         if (!m_selectingByProgram)
-            run([this] { sPageControl2Change(); });
+            run([this] { activeListChanged(); });
     });
     connect(m_ui->sPageControl1, &QTabWidget::currentChanged, this, [this] {
         if (m_ui->sPageControl1->currentWidget() == m_ui->sTabSheet6)
             run([this] { m_services.fixedPages.showTvGuide(); });
     });
     // Activation, not a change of index: picking the theme already shown applies and stores it again.
-    connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { sComboBox1Change(); }); });
+    connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { themeChosen(); }); });
 
     m_import = std::make_unique<PlaylistImport>(
         PlaylistImport::Window{*this, [this] { return activeList(); }, [this] { rereadActiveList(); },
@@ -93,123 +93,123 @@ TMainForm::TMainForm(MainFormPorts ports, MainFormServices services, QWidget* pa
     m_settingsTab = std::make_unique<SettingsTab>(
         SettingsTab::Boxes{*m_ui->sEdit1, *m_ui->sEdit2, *m_ui->sCheckBox1, *m_ui->sComboBox1},
         m_services.themes, m_ports.fetcher, QDir(m_ports.configDir).filePath(u"Config.ini"_s));
-    run([this] { FormCreate(); });
+    run([this] { setUp(); });
 }
 
-TMainForm::~TMainForm() {
+MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
 }
 
-void TMainForm::FormCreate() {
+void MainWindow::setUp() {
     m_settingsTab->load();
     m_services.startPage.start();
     m_services.updateCheck.atStartup();
 }
 
-void TMainForm::bindData(TDataModule2& data) {
-    m_data = &data;
-    data.bindMain(m_holders, this);
-    bindGrid(m_ui->sDBGrid3, data.ADOQuery1);
-    bindGrid(m_ui->sDBGrid2, data.ADOQuery2);
-    bindGrid(m_ui->sDBGrid1, data.ADOQuery3);
-    connect(&data.ADOQuery1, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Video); });
-    connect(&data.ADOQuery2, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Tv); });
-    connect(&data.ADOQuery3, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Radio); });
+void MainWindow::bindCatalog(Catalog& catalog) {
+    m_catalog = &catalog;
+    catalog.bindCurrentItems(m_items, this);
+    bindGrid(m_ui->sDBGrid3, catalog.videos);
+    bindGrid(m_ui->sDBGrid2, catalog.channels);
+    bindGrid(m_ui->sDBGrid1, catalog.stations);
+    connect(&catalog.videos, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Video); });
+    connect(&catalog.channels, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Tv); });
+    connect(&catalog.stations, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Radio); });
 }
 
-void TMainForm::setOtherWindows(TFavoriteForm* favorites, TForm5* addOns) {
+void MainWindow::setOtherWindows(FavoritesWindow* favorites, AddOnsDialog* addOns) {
     m_favorites = favorites;
     m_addOns = addOns;
 }
 
-void TMainForm::run(const std::function<void()>& command) {
+void MainWindow::run(const std::function<void()>& command) {
     reportingFailures(m_ports.dialogs, command);
 }
 
-MediaKind TMainForm::activeList() const {
+MediaKind MainWindow::activeList() const {
     return lists().kindOf(m_ui->sPageControl2->currentWidget());
 }
 
-QString TMainForm::statusText() const {
+QString MainWindow::statusText() const {
     return m_statusPanel->text();
 }
 
-void TMainForm::showStatus(const QString& text) {
+void MainWindow::showStatus(const QString& text) {
     m_passingStatus = true;
     m_statusPanel->setText(text);
 }
 
-void TMainForm::restoreStatus() {
+void MainWindow::restoreStatus() {
     m_passingStatus = false;
     m_statusPanel->setText(m_listStatus);
 }
 
-QString TMainForm::playerPagePath() const {
+QString MainWindow::playerPagePath() const {
     return m_services.page.path();
 }
 
-void TMainForm::dataSourceChange(MediaKind kind) {
-    if (kind != activeList() || !m_data)
+void MainWindow::dataSourceChange(MediaKind kind) {
+    if (kind != activeList() || !m_catalog)
         return;
-    m_listStatus = m_data->catalog(kind).currentTitle();
+    m_listStatus = m_catalog->list(kind).currentTitle();
     if (!m_passingStatus)
         m_statusPanel->setText(m_listStatus);
 }
 
 // --- commands -------------------------------------------------------------
 
-void TMainForm::sBitBtn2Click() {
+void MainWindow::playCurrent() {
     play(activeList());
 }
 
-void TMainForm::play(MediaKind kind) {
-    m_services.play.playCurrent(kind, m_holders);
+void MainWindow::play(MediaKind kind) {
+    m_services.play.playCurrent(kind, m_items);
 }
 
-void TMainForm::playGrid(MediaKind kind) {
+void MainWindow::playGrid(MediaKind kind) {
     // The video list plays only while its page is the visible one; the others as they are.
     if (kind != MediaKind::Video || activeList() == MediaKind::Video)
         play(kind);
 }
 
-void TMainForm::sBitBtn6Click() {
-    m_services.filmDownload.run([this] { return m_holders.DBEdit1.text(); },
-                                [this] { return m_holders.VideoNameDBEdit.text(); });
+void MainWindow::showFilmDownload() {
+    m_services.filmDownload.run([this] { return m_items.videoPage.text(); },
+                                [this] { return m_items.videoTitle.text(); });
 }
 
-void TMainForm::sBitBtn8Click() {
+void MainWindow::playAudioTales() {
     m_services.fixedPages.showTales();
 }
 
-void TMainForm::SortBitBtnClick() {
-    if (!m_data)
+void MainWindow::sortActiveList() {
+    if (!m_catalog)
         return;
-    Query& query = m_data->catalog(activeList());
+    Query& query = m_catalog->list(activeList());
     query.sort(query.fields().title);
 }
 
-void TMainForm::ImportMenuItemClick() {
+void MainWindow::importPlaylists() {
     m_import->chooseAndImport();
 }
 
-void TMainForm::rereadActiveList() {
+void MainWindow::rereadActiveList() {
     // Read again with an empty search box, as after a tab change.
     if (m_ui->FindEdit->text().isEmpty())
-        FindEditChange();
+        searchAsTyped();
     else
         m_ui->FindEdit->setText(QString());
 }
 
-void TMainForm::N4Click() {
+void MainWindow::askAndQuit() {
     if (m_ports.dialogs.question(u"Вы действительно хотите завершить работу с Kvelto?"_s))
         close();
 }
 
-void TMainForm::sBitBtn1Click() {
+void MainWindow::quitNow() {
     close();
 }
 
-void TMainForm::FavoritesBitBtnClick() {
+void MainWindow::showFavorites() {
     if (!m_favorites)
         return;
     if (!m_favoritesShownBefore) {
@@ -226,34 +226,34 @@ void TMainForm::FavoritesBitBtnClick() {
     m_favorites->activateWindow();
 }
 
-void TMainForm::AddToFavoritesBitBtnClick() {
-    if (!m_data)
+void MainWindow::addCurrentToFavorites() {
+    if (!m_catalog)
         return;
     const MediaKind kind = activeList();
-    addToFavorites(m_ports.dialogs, m_data->favorites(kind), m_holders.title(kind), m_holders.address(kind));
+    addToFavorites(m_ports.dialogs, m_catalog->favorites(kind), m_items.title(kind), m_items.address(kind));
 }
 
-void TMainForm::sBitBtn4Click() {
+void MainWindow::showHelp() {
     SiteLinks(m_ports.shell, m_ports.dialogs, m_ports.site).help();
 }
 
-void TMainForm::sBitBtn5Click() {
+void MainWindow::sendFeedback() {
     SiteLinks(m_ports.shell, m_ports.dialogs, m_ports.site).feedback();
 }
 
-void TMainForm::sLabel12Click() {
+void MainWindow::openMakersSite() {
     SiteLinks(m_ports.shell, m_ports.dialogs, m_ports.site).site();
 }
 
-void TMainForm::sLabel15Click() {
+void MainWindow::openUserAgreement() {
     SiteLinks(m_ports.shell, m_ports.dialogs, m_ports.site).agreement();
 }
 
-void TMainForm::sBitBtn3Click() {
+void MainWindow::checkForUpdate() {
     m_services.updateCheck.onDemand();
 }
 
-void TMainForm::sBitBtn9Click() {
+void MainWindow::showAddOns() {
     // Modal without a loop of its own: a press that ends later (the accessible action's
     // animated click) must not run on inside the window, onto its focused button.
     if (!m_addOns)
@@ -264,45 +264,45 @@ void TMainForm::sBitBtn9Click() {
     m_addOns->activateWindow();
 }
 
-void TMainForm::sButton1Click() {
+void MainWindow::saveProxySettings() {
     m_settingsTab->saveProxy();
     m_ports.dialogs.message(u"Настройки успешно изменены! Для того что бы новые настройки вступили в силу "
                             u"необходимо перезапустить программу!"_s);
 }
 
-void TMainForm::sComboBox1Change() {
+void MainWindow::themeChosen() {
     m_settingsTab->applyChosenTheme();
 }
 
-void TMainForm::FindEditChange() {
-    if (m_data)
-        m_data->search(m_ui->FindEdit->text());
+void MainWindow::searchAsTyped() {
+    if (m_catalog)
+        m_catalog->search(m_ui->FindEdit->text());
 }
 
-void TMainForm::sPageControl2Change() {
+void MainWindow::activeListChanged() {
     m_ui->FindEdit->setText(QString());
 }
 
-void TMainForm::N8Click() {
+void MainWindow::showVideoList() {
     showPage(m_ui->sTabSheet3);
 }
-void TMainForm::N6Click() {
+void MainWindow::showTvList() {
     showPage(m_ui->sTabSheet4);
 }
-void TMainForm::N7Click() {
+void MainWindow::showRadioList() {
     showPage(m_ui->sTabSheet5);
 }
-void TMainForm::N12Click() {
+void MainWindow::showPlayerView() {
     showPage(m_ui->sTabSheet1);
 }
-void TMainForm::N10Click() {
+void MainWindow::showSettingsTab() {
     showPage(m_ui->sTabSheet2);
 }
-void TMainForm::N16Click() {
+void MainWindow::showTvGuide() {
     showPage(m_ui->sTabSheet6);
 }
 
-void TMainForm::showPage(QWidget* page) {
+void MainWindow::showPage(QWidget* page) {
     auto* tabs =
         page->parentWidget() ? qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()) : nullptr;
     if (!tabs || tabs->currentWidget() == page)
@@ -314,44 +314,44 @@ void TMainForm::showPage(QWidget* page) {
 
 // --- window events --------------------------------------------------------
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     emit closing();
     QFile::remove(playerPagePath());
     event->accept();
     QCoreApplication::quit();
 }
 
-std::vector<HiddenMenu::Item> TMainForm::menuItems() {
-    const auto item = [this](Qt::KeyboardModifiers modifiers, int key, void (TMainForm::*command)()) {
+std::vector<HiddenMenu::Item> MainWindow::menuItems() {
+    const auto item = [this](Qt::KeyboardModifiers modifiers, int key, void (MainWindow::*command)()) {
         return HiddenMenu::Item{modifiers, key,
                                 [this, command] { run([this, command] { (this->*command)(); }); }};
     };
     return {
-        item(Qt::NoModifier, Qt::Key_F1, &TMainForm::sBitBtn4Click),
-        item(Qt::NoModifier, Qt::Key_F2, &TMainForm::sBitBtn2Click),
-        item(Qt::NoModifier, Qt::Key_F3, &TMainForm::sBitBtn6Click),
-        item(Qt::NoModifier, Qt::Key_F4, &TMainForm::sBitBtn8Click),
-        item(Qt::NoModifier, Qt::Key_F5, &TMainForm::SortBitBtnClick),
-        item(Qt::NoModifier, Qt::Key_F6, &TMainForm::N8Click),
-        item(Qt::NoModifier, Qt::Key_F7, &TMainForm::N6Click),
-        item(Qt::NoModifier, Qt::Key_F8, &TMainForm::N7Click),
-        item(Qt::NoModifier, Qt::Key_F9, &TMainForm::N12Click),
-        item(Qt::NoModifier, Qt::Key_F10, &TMainForm::N4Click),
-        item(Qt::NoModifier, Qt::Key_F11, &TMainForm::N10Click),
-        item(Qt::NoModifier, Qt::Key_F12, &TMainForm::N16Click),
-        item(Qt::ControlModifier, Qt::Key_A, &TMainForm::FavoritesBitBtnClick),
-        item(Qt::NoModifier, Qt::Key_Insert, &TMainForm::AddToFavoritesBitBtnClick),
-        item(Qt::ControlModifier, Qt::Key_O, &TMainForm::ImportMenuItemClick),
+        item(Qt::NoModifier, Qt::Key_F1, &MainWindow::showHelp),
+        item(Qt::NoModifier, Qt::Key_F2, &MainWindow::playCurrent),
+        item(Qt::NoModifier, Qt::Key_F3, &MainWindow::showFilmDownload),
+        item(Qt::NoModifier, Qt::Key_F4, &MainWindow::playAudioTales),
+        item(Qt::NoModifier, Qt::Key_F5, &MainWindow::sortActiveList),
+        item(Qt::NoModifier, Qt::Key_F6, &MainWindow::showVideoList),
+        item(Qt::NoModifier, Qt::Key_F7, &MainWindow::showTvList),
+        item(Qt::NoModifier, Qt::Key_F8, &MainWindow::showRadioList),
+        item(Qt::NoModifier, Qt::Key_F9, &MainWindow::showPlayerView),
+        item(Qt::NoModifier, Qt::Key_F10, &MainWindow::askAndQuit),
+        item(Qt::NoModifier, Qt::Key_F11, &MainWindow::showSettingsTab),
+        item(Qt::NoModifier, Qt::Key_F12, &MainWindow::showTvGuide),
+        item(Qt::ControlModifier, Qt::Key_A, &MainWindow::showFavorites),
+        item(Qt::NoModifier, Qt::Key_Insert, &MainWindow::addCurrentToFavorites),
+        item(Qt::ControlModifier, Qt::Key_O, &MainWindow::importPlaylists),
     };
 }
 
-KindLists TMainForm::lists() const {
+KindLists MainWindow::lists() const {
     return {{{{MediaKind::Video, m_ui->sTabSheet3, m_ui->sDBGrid3},
               {MediaKind::Tv, m_ui->sTabSheet4, m_ui->sDBGrid2},
               {MediaKind::Radio, m_ui->sTabSheet5, m_ui->sDBGrid1}}}};
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
         if (const std::optional<MediaKind> clicked = lists().doubleClicked(watched, event)) {
@@ -367,11 +367,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
                              mouse->button() == Qt::LeftButton &&
                              static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint());
         if (onLabel && watched == m_ui->sLabel12) {
-            run([this] { sLabel12Click(); });
+            run([this] { openMakersSite(); });
             return true;
         }
         if (onLabel && watched == m_ui->sLabel15) {
-            run([this] { sLabel15Click(); });
+            run([this] { openUserAgreement(); });
             return true;
         }
         break;

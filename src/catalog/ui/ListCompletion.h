@@ -3,7 +3,7 @@
 #include <QObject>
 
 class QWidget;
-class TDataModule2;
+class Catalog;
 
 // Brings the catalog's long lists their other rows: read once the main window has first been
 // painted (their first rows were enough for that), brought as soon as they have been read, or at
@@ -11,7 +11,7 @@ class TDataModule2;
 // lists, then acts on them.
 class ListCompletion : public QObject {
 public:
-    ListCompletion(QWidget& window, TDataModule2& data);
+    ListCompletion(QWidget& window, Catalog& catalog);
     ~ListCompletion() override;
     ListCompletion(const ListCompletion&) = delete;
     ListCompletion& operator=(const ListCompletion&) = delete;
@@ -23,7 +23,7 @@ private:
     void complete();
 
     QWidget& m_window;
-    TDataModule2& m_data;
+    Catalog& m_catalog;
     bool m_done = false;
     bool m_scheduled = false;
 };

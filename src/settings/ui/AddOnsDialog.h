@@ -6,18 +6,18 @@
 #include <memory>
 
 namespace Ui {
-class TForm5;
+class AddOnsDialog;
 }
 class Dialogs;
 class Shell;
 
 // The add-ons window: the plug-ins and players the streams need, each with a
 // button that opens its download page. Shown modally; keeps no state.
-class TForm5 : public QDialog {
+class AddOnsDialog : public QDialog {
     Q_OBJECT
 public:
-    TForm5(Shell& shell, Dialogs& dialogs, Site site, QWidget* parent = nullptr);
-    ~TForm5() override;
+    AddOnsDialog(Shell& shell, Dialogs& dialogs, Site site, QWidget* parent = nullptr);
+    ~AddOnsDialog() override;
 
 protected:
     // Only the close box closes the window: Escape does nothing here.
@@ -26,7 +26,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::unique_ptr<Ui::TForm5> m_ui;
+    std::unique_ptr<Ui::AddOnsDialog> m_ui;
     Shell& m_shell;
     Dialogs& m_dialogs; // the IPTV guide's box when there is no site
     Site m_site;

@@ -1,38 +1,38 @@
 #pragma once
 
 #include "base/MediaKind.h"
-#include "catalog/Holders.h"
+#include "catalog/CurrentItems.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 namespace Ui {
-class TFavoriteForm;
+class FavoritesWindow;
 }
 struct KindLists;
 class Dialogs;
 class PlayCommand;
-class TDataModule2;
+class Catalog;
 
 // The favorites window: the three favorites lists, with play, delete, sort and
 // close. Non-modal; closing only hides it, so its tab and lists stay as they were.
-class TFavoriteForm : public QWidget {
+class FavoritesWindow : public QWidget {
     Q_OBJECT
 public:
     // Playing a favorite makes it the main window's current item of its kind: the
     // window gets those holders and the play command, not the main window itself.
-    TFavoriteForm(TDataModule2& data, MainHolders& mainHolders, PlayCommand& play, Dialogs& dialogs,
-                  QWidget* parent = nullptr);
-    ~TFavoriteForm() override;
+    FavoritesWindow(Catalog& catalog, CurrentItems& currentItems, PlayCommand& play, Dialogs& dialogs,
+                    QWidget* parent = nullptr);
+    ~FavoritesWindow() override;
 
     [[nodiscard]] MediaKind activeList() const;
-    [[nodiscard]] FavoriteHolders& holders() { return m_holders; }
+    [[nodiscard]] FavoriteItems& favoriteItems() { return m_items; }
 
-    void StartsBitBtnClick(); // play the current favorite
-    void DelsBitBtnClick();   // delete it, after a question (also Escape)
-    void ABCsBitBtnClick();   // sort the active favorites list
-    void ClosesBitBtnClick(); // hide the window
+    void playCurrent();    // the play button (StartsBitBtn): plays the current favorite
+    void deleteCurrent();  // the delete button (DelsBitBtn) and Escape, after a question
+    void sortActiveList(); // the sort button (ABCsBitBtn): the active favorites list
+    void hideWindow();     // the close button (ClosesBitBtn)
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,10 +42,10 @@ private:
     void run(const std::function<void()>& command);
     [[nodiscard]] KindLists lists() const;
 
-    std::unique_ptr<Ui::TFavoriteForm> m_ui;
-    TDataModule2& m_data;
-    MainHolders& m_mainHolders;
+    std::unique_ptr<Ui::FavoritesWindow> m_ui;
+    Catalog& m_catalog;
+    CurrentItems& m_currentItems;
     PlayCommand& m_play;
     Dialogs& m_dialogs;
-    FavoriteHolders m_holders;
+    FavoriteItems m_items;
 };

@@ -1,4 +1,4 @@
-#include "app/ui/PlaylistImport.h"
+#include "catalog/ui/PlaylistImport.h"
 
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"

@@ -1,19 +1,19 @@
-#include "app/ui/ListCompletion.h"
+#include "catalog/ui/ListCompletion.h"
 
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
-ListCompletion::ListCompletion(QWidget& window, TDataModule2& data) : m_window(window), m_data(data) {
-    if (m_data.listsComplete()) {
+ListCompletion::ListCompletion(QWidget& window, Catalog& catalog) : m_window(window), m_catalog(catalog) {
+    if (m_catalog.listsComplete()) {
         m_done = true;
         return;
     }
     QCoreApplication::instance()->installEventFilter(this);
-    connect(&m_data, &TDataModule2::restRead, this, &ListCompletion::complete);
+    connect(&m_catalog, &Catalog::restRead, this, &ListCompletion::complete);
 }
 
 ListCompletion::~ListCompletion() {
@@ -42,7 +42,7 @@ bool ListCompletion::eventFilter(QObject* watched, QEvent* event) {
             // Read once this paint has reached the screen, brought when read.
             m_scheduled = true;
             QTimer::singleShot(0, this, [this] {
-                if (!m_done && !m_data.readRest())
+                if (!m_done && !m_catalog.readRest())
                     complete();
             });
         }
@@ -58,5 +58,5 @@ void ListCompletion::complete() {
         return;
     m_done = true;
     QCoreApplication::instance()->removeEventFilter(this);
-    m_data.completeLists();
+    m_catalog.completeLists();
 }

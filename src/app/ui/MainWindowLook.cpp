@@ -1,9 +1,9 @@
-#include "app/ui/MainFormLook.h"
+#include "app/ui/MainWindowLook.h"
 
 #include "base/AppInfo.h"
 #include "base/Site.h"
 #include "settings/ThemeCatalog.h"
-#include "ui_TMainForm.h"
+#include "ui_MainWindow.h"
 
 #include <QLabel>
 #include <QStyle>
@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-QLabel* dressMainForm(Ui::TMainForm& ui, QWidget& form, const Site& site) {
+QLabel* dressMainWindow(Ui::MainWindow& ui, QWidget& form, const Site& site) {
     form.setObjectName(u"MainForm"_s);
     form.setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

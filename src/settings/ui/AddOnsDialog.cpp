@@ -1,14 +1,14 @@
-#include "settings/ui/TForm5.h"
+#include "settings/ui/AddOnsDialog.h"
 
 #include "base/Shell.h"
 #include "base/ui/WindowPlacement.h"
 #include "settings/SiteLinks.h"
-#include "ui_TForm5.h"
+#include "ui_AddOnsDialog.h"
 
 #include <QKeyEvent>
 
-TForm5::TForm5(Shell& shell, Dialogs& dialogs, Site site, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TForm5>()), m_shell(shell), m_dialogs(dialogs),
+AddOnsDialog::AddOnsDialog(Shell& shell, Dialogs& dialogs, Site site, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::AddOnsDialog>()), m_shell(shell), m_dialogs(dialogs),
       m_site(std::move(site)) {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("Form5"));
@@ -25,9 +25,9 @@ TForm5::TForm5(Shell& shell, Dialogs& dialogs, Site site, QWidget* parent)
             [this] { SiteLinks(m_shell, m_dialogs, m_site).iptvGuide(); });
 }
 
-TForm5::~TForm5() = default;
+AddOnsDialog::~AddOnsDialog() = default;
 
-void TForm5::keyPressEvent(QKeyEvent* event) {
+void AddOnsDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         return;
@@ -35,7 +35,7 @@ void TForm5::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TForm5::showEvent(QShowEvent* event) {
+void AddOnsDialog::showEvent(QShowEvent* event) {
     if (const QWidget* owner = parentWidget())
         move(centredOver(*this, *owner->window()));
     QDialog::showEvent(event);

@@ -1,4 +1,4 @@
-#include "catalog/TDataModule2.h"
+#include "catalog/Catalog.h"
 
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"
@@ -36,21 +36,20 @@ QStringList startStatement(const Query& query) {
 
 } // namespace
 
-TDataModule2::TDataModule2(const QString& databasePath, QObject* parent)
-    : QObject(parent), ADOConnection1(databasePath),
-      ADOQuery1(u"ADOQuery1"_s, ADOConnection1, u"bdf"_s, videoFields, this),
-      ADOQuery2(u"ADOQuery2"_s, ADOConnection1, u"bdtv"_s, tvFields, this),
-      ADOQuery3(u"ADOQuery3"_s, ADOConnection1, u"radiolist"_s, radioFields, this),
-      FavoriteVideoQuery(u"FavoriteVideoQuery"_s, ADOConnection1, u"fbdf"_s, favoriteVideoFields, this),
-      FavoriteTVQuery(u"FavoriteTVQuery"_s, ADOConnection1, u"fbdtv"_s, favoriteTvFields, this),
-      FavoriteRadioQuery(u"FavoriteRadioQuery"_s, ADOConnection1, u"fbdr"_s, favoriteRadioFields, this) {
+Catalog::Catalog(const QString& databasePath, QObject* parent)
+    : QObject(parent), database(databasePath), videos(u"ADOQuery1"_s, database, u"bdf"_s, videoFields, this),
+      channels(u"ADOQuery2"_s, database, u"bdtv"_s, tvFields, this),
+      stations(u"ADOQuery3"_s, database, u"radiolist"_s, radioFields, this),
+      favoriteVideos(u"FavoriteVideoQuery"_s, database, u"fbdf"_s, favoriteVideoFields, this),
+      favoriteChannels(u"FavoriteTVQuery"_s, database, u"fbdtv"_s, favoriteTvFields, this),
+      favoriteStations(u"FavoriteRadioQuery"_s, database, u"fbdr"_s, favoriteRadioFields, this) {
     for (Query* query :
-         {&ADOQuery1, &ADOQuery2, &ADOQuery3, &FavoriteVideoQuery, &FavoriteTVQuery, &FavoriteRadioQuery})
+         {&videos, &channels, &stations, &favoriteVideos, &favoriteChannels, &favoriteStations})
         query->setSql(startStatement(*query));
     m_path = databasePath;
 }
 
-TDataModule2::~TDataModule2() {
+Catalog::~Catalog() {
     for (auto& count : m_counts) {
         if (count.valid())
             count.wait();
@@ -64,18 +63,18 @@ TDataModule2::~TDataModule2() {
         ::close(m_restDone);
 }
 
-Query& TDataModule2::list(size_t index) {
-    return index < 3 ? catalog(MediaKind(index)) : favorites(MediaKind(index - 3));
+Query& Catalog::listAt(size_t index) {
+    return index < 3 ? list(MediaKind(index)) : favorites(MediaKind(index - 3));
 }
 
-void TDataModule2::startCounting() {
+void Catalog::startCounting() {
     for (size_t kind = 0; kind < 3; ++kind) {
-        const QByteArray tables[] = {catalog(MediaKind(kind)).table().toUtf8(),
+        const QByteArray tables[] = {list(MediaKind(kind)).table().toUtf8(),
                                      favorites(MediaKind(kind)).table().toUtf8()};
         m_counts[kind] = std::async(std::launch::async, [this, tables] {
             Counts counts;
             try {
-                counts.connection = ADOConnection1.reader();
+                counts.connection = database.reader();
             } catch (const Failure&) {
                 return counts;
             }
@@ -92,7 +91,7 @@ void TDataModule2::startCounting() {
     }
 }
 
-bool TDataModule2::listenForRest() {
+bool Catalog::listenForRest() {
     if (m_restNotifier)
         return true;
     m_restDone = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -111,7 +110,7 @@ bool TDataModule2::listenForRest() {
     return true;
 }
 
-bool TDataModule2::readRest() {
+bool Catalog::readRest() {
     // Without a way to be told, the rows are read when they are needed.
     if (!listenForRest())
         return false;
@@ -120,7 +119,7 @@ bool TDataModule2::readRest() {
     // copied on every growth.
     const qsizetype textRoom = std::min<qint64>(QFileInfo(m_path).size(), qint64(256) << 20);
     for (size_t i = 0; i < 6; ++i) {
-        const Query& query = list(i);
+        const Query& query = listAt(i);
         if (!query.awaitsRows() || m_rest[i].valid())
             continue;
         const auto rows = std::size_t(query.rowCount());
@@ -129,7 +128,7 @@ bool TDataModule2::readRest() {
         m_readers[i] = std::async(std::launch::async, [this, &query, rows, textRoom, result] {
             std::optional<Query::Snapshot> read;
             try {
-                const std::unique_ptr<SQLite::Database> connection = ADOConnection1.reader();
+                const std::unique_ptr<SQLite::Database> connection = database.reader();
                 read = QuerySnapshot::read(connection->getHandle(), Query::joinedLines(startStatement(query)),
                                            {}, query.name(), query.fields(), rows, textRoom);
             } catch (const Failure&) {
@@ -145,12 +144,12 @@ bool TDataModule2::readRest() {
     return true;
 }
 
-void TDataModule2::open(Dialogs& dialogs) {
+void Catalog::open(Dialogs& dialogs) {
     m_dialogs = &dialogs;
     if (!m_counts[0].valid())
         startCounting();
-    reportingFailures(dialogs, [this] { ADOConnection1.connect(); });
-    m_openedVersion = ADOConnection1.fileVersion();
+    reportingFailures(dialogs, [this] { database.connect(); });
+    m_openedVersion = database.fileVersion();
     // The counts, where nothing was committed to the file since they were taken.
     std::array<std::optional<int>, 6> counts;
     for (size_t kind = 0; kind < 3; ++kind) {
@@ -166,7 +165,7 @@ void TDataModule2::open(Dialogs& dialogs) {
     const auto firstRows = static_cast<std::size_t>(std::max(1, m_firstRows));
     bool readWhole = false;
     for (size_t i = 0; i < 6; ++i) {
-        Query* const query = &list(i);
+        Query* const query = &listAt(i);
         query->close();
         reportingFailures(dialogs, [&] {
             Query::Snapshot first = query->fetchFirst(firstRows + 1);
@@ -183,18 +182,18 @@ void TDataModule2::open(Dialogs& dialogs) {
     }
     // Only a whole list left much to give back (the others wait for completeLists()).
     if (readWhole)
-        ADOConnection1.releaseCaches();
+        database.releaseCaches();
 }
 
-bool TDataModule2::listsComplete() const {
-    const Query* const lists[] = {&ADOQuery1,          &ADOQuery2,       &ADOQuery3,
-                                  &FavoriteVideoQuery, &FavoriteTVQuery, &FavoriteRadioQuery};
+bool Catalog::listsComplete() const {
+    const Query* const lists[] = {&videos,         &channels,         &stations,
+                                  &favoriteVideos, &favoriteChannels, &favoriteStations};
     return std::none_of(std::begin(lists), std::end(lists),
                         [](const Query* query) { return query->awaitsRows(); }) &&
            std::none_of(m_rest.begin(), m_rest.end(), [](const auto& rest) { return rest.valid(); });
 }
 
-void TDataModule2::completeLists() {
+void Catalog::completeLists() {
     if (listsComplete())
         return;
     static_cast<void>(readRest()); // those not being read yet (or read here, as open() would)
@@ -205,9 +204,9 @@ void TDataModule2::completeLists() {
     }
     // Read after the first rows, on other connections: when nothing was committed to the file
     // since, they are what the statements would read now.
-    const bool unchanged = m_openedVersion && ADOConnection1.fileVersion() == m_openedVersion;
+    const bool unchanged = m_openedVersion && database.fileVersion() == m_openedVersion;
     for (size_t i = 0; i < 6; ++i) {
-        Query* const query = &list(i);
+        Query* const query = &listAt(i);
         if (!query->awaitsRows())
             continue;
         if (unchanged && rest[i])
@@ -215,46 +214,46 @@ void TDataModule2::completeLists() {
         else
             reportingFailures(*m_dialogs, [query] { query->open(); });
     }
-    ADOConnection1.releaseCaches();
+    database.releaseCaches();
 }
 
-void TDataModule2::bindHolder(TextHolder& holder, Query& query, const QString& field, QObject* context) {
+void Catalog::bindHolder(TextHolder& holder, Query& query, const QString& field, QObject* context) {
     QObject::connect(&query, &Query::dataChange, context,
                      [&holder, &query, field] { holder.bind(query.currentText(field)); });
     QObject::connect(&query, &Query::closed, context, [&holder] { holder.bind({}); });
     holder.bind(query.currentText(field));
 }
 
-void TDataModule2::bindMain(MainHolders& h, QObject* context) {
-    bindHolder(h.VideoNameDBEdit, ADOQuery1, u"films"_s, context);
-    bindHolder(h.DBEdit1, ADOQuery1, u"fhttp"_s, context);
-    bindHolder(h.TVNameDBEdit, ADOQuery2, u"tv"_s, context);
-    bindHolder(h.DBMemo1, ADOQuery2, u"http"_s, context);
-    bindHolder(h.TVLinkDBEdit, ADOQuery2, u"http"_s, context);
-    bindHolder(h.RadioNameDBEdit, ADOQuery3, u"radio"_s, context);
-    bindHolder(h.RadioDBEdit, ADOQuery3, u"radiolink"_s, context);
+void Catalog::bindCurrentItems(CurrentItems& h, QObject* context) {
+    bindHolder(h.videoTitle, videos, u"films"_s, context);
+    bindHolder(h.videoPage, videos, u"fhttp"_s, context);
+    bindHolder(h.channelTitle, channels, u"tv"_s, context);
+    bindHolder(h.channelFragment, channels, u"http"_s, context);
+    bindHolder(h.channelLink, channels, u"http"_s, context);
+    bindHolder(h.stationTitle, stations, u"radio"_s, context);
+    bindHolder(h.stationAddress, stations, u"radiolink"_s, context);
 }
 
-void TDataModule2::bindFavorites(FavoriteHolders& h, QObject* context) {
-    bindHolder(h.FavoritVideoDBEdit, FavoriteVideoQuery, u"films"_s, context);
-    bindHolder(h.FavoritVideoDBEdit2, FavoriteVideoQuery, u"http"_s, context);
-    bindHolder(h.FavoritTVDBEdit, FavoriteTVQuery, u"tv"_s, context);
-    bindHolder(h.FavoritTVDBEdit2, FavoriteTVQuery, u"http"_s, context);
-    bindHolder(h.FavoritRadioDBEdit, FavoriteRadioQuery, u"radio"_s, context);
-    bindHolder(h.FavoritRadioDBEdit2, FavoriteRadioQuery, u"http"_s, context);
+void Catalog::bindFavoriteItems(FavoriteItems& h, QObject* context) {
+    bindHolder(h.videoTitle, favoriteVideos, u"films"_s, context);
+    bindHolder(h.videoAddress, favoriteVideos, u"http"_s, context);
+    bindHolder(h.channelTitle, favoriteChannels, u"tv"_s, context);
+    bindHolder(h.channelAddress, favoriteChannels, u"http"_s, context);
+    bindHolder(h.stationTitle, favoriteStations, u"radio"_s, context);
+    bindHolder(h.stationAddress, favoriteStations, u"http"_s, context);
 }
 
-Query& TDataModule2::catalog(MediaKind kind) {
-    Query* const lists[] = {&ADOQuery1, &ADOQuery2, &ADOQuery3};
+Query& Catalog::list(MediaKind kind) {
+    Query* const lists[] = {&videos, &channels, &stations};
     return *lists[static_cast<int>(kind)];
 }
 
-Query& TDataModule2::favorites(MediaKind kind) {
-    Query* const lists[] = {&FavoriteVideoQuery, &FavoriteTVQuery, &FavoriteRadioQuery};
+Query& Catalog::favorites(MediaKind kind) {
+    Query* const lists[] = {&favoriteVideos, &favoriteChannels, &favoriteStations};
     return *lists[static_cast<int>(kind)];
 }
 
-QStringList TDataModule2::searchStatement(const Query& query) {
+QStringList Catalog::searchStatement(const Query& query) {
     // The typed text travels as a parameter: a quote in it is just a character.
     return {u"SELECT*"_s, u"FROM "_s + query.table(),
             u"WHERE "_s + query.fields().title + u" LIKE '%' || ? || '%'"_s};
@@ -279,22 +278,22 @@ std::optional<std::string> foldedPlainText(const QString& text) {
 }
 } // namespace
 
-void TDataModule2::search(const QString& text) {
+void Catalog::search(const QString& text) {
     completeLists();
-    Query* const queries[] = {&ADOQuery1, &ADOQuery2, &ADOQuery3};
-    if (!ADOConnection1.isOpen()) {
+    Query* const queries[] = {&videos, &channels, &stations};
+    if (!database.isOpen()) {
         // Nothing to run on: the video list meets the connection's failure.
         m_bases = {};
         m_basesVersion.reset();
-        ADOQuery1.setSql(searchStatement(ADOQuery1), {text});
-        ADOQuery1.open();
+        videos.setSql(searchStatement(videos), {text});
+        videos.open();
     }
     std::array<QStringList, 3> statements;
     for (size_t i = 0; i < 3; ++i)
         statements[i] = searchStatement(*queries[i]);
 
     const std::optional<std::string> needle = m_searchInMemory ? foldedPlainText(text) : std::nullopt;
-    const std::optional<Database::FileVersion> version = needle ? ADOConnection1.fileVersion() : std::nullopt;
+    const std::optional<Database::FileVersion> version = needle ? database.fileVersion() : std::nullopt;
     if (!version || version != m_basesVersion) {
         m_bases = {};
         m_basesVersion.reset();
@@ -315,15 +314,15 @@ void TDataModule2::search(const QString& text) {
 
     std::array<sqlite3*, 3> connections{};
     try {
-        connections = {ADOConnection1.worker(0).getHandle(), ADOConnection1.worker(1).getHandle(),
-                       ADOConnection1.handle().getHandle()};
+        connections = {database.worker(0).getHandle(), database.worker(1).getHandle(),
+                       database.handle().getHandle()};
     } catch (const Failure&) {
         // The extra connections only run the statements at once; one that cannot be opened
         // refuses the search where a single connection would have: at the video list, which
         // closes, while the later lists stay as they are.
         m_bases = {};
         m_basesVersion.reset();
-        ADOQuery1.setSql(statements[0], {text});
+        videos.setSql(statements[0], {text});
         throw;
     }
     // The three statements run at once, each on its own connection, and all of them end before
