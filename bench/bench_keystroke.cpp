@@ -4,6 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/LargeHeapPages.h"
 #include "catalog/Catalog.h"
+#include "catalog/CatalogSchema.h"
 #include "catalog/ui/GridBinding.h"
 
 #include <QApplication>
@@ -48,15 +49,11 @@ struct Fixture {
             SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             SQLite::Transaction transaction(db);
             std::mt19937 rng(7);
-            const char* tables[][3] = {
-                {"bdf", "films", "fhttp"}, {"bdtv", "tv", "http"},  {"radiolist", "radio", "radiolink"},
-                {"fbdf", "films", "http"}, {"fbdtv", "tv", "http"}, {"fbdr", "radio", "http"}};
-            for (const auto& t : tables)
-                db.exec(std::string("CREATE TABLE ") + t[0] + " (key INTEGER PRIMARY KEY AUTOINCREMENT, " +
-                        t[1] + " TEXT(255), " + t[2] + " TEXT(255))");
+            const auto& tables = CatalogSchema::lists;
+            db.exec(CatalogSchema::createStatements());
             for (int list = 0; list < 3; ++list) {
-                SQLite::Statement insert(db, std::string("INSERT INTO ") + tables[list][0] + " (" +
-                                                 tables[list][1] + ", " + tables[list][2] +
+                SQLite::Statement insert(db, std::string("INSERT INTO ") + tables.at(list).name + " (" +
+                                                 tables.at(list).title + ", " + tables.at(list).address +
                                                  ") VALUES (?, ?)");
                 for (int n = 0; n < rowsPerList; ++n) {
                     if (rng() % 100 == 0)

@@ -1,5 +1,6 @@
 // Search while typing: every keystroke runs the three catalog statements over 100,000 rows each and
 // fetches every matching row. Compares our Unicode LIKE with SQLite's own ASCII-only LIKE.
+#include "catalog/CatalogSchema.h"
 #include "catalog/UnicodeText.h"
 
 #include <benchmark/benchmark.h>
@@ -21,13 +22,9 @@ namespace {
 
 constexpr int kRowsPerTable = 100'000;
 
-struct Table {
-    const char* name;
-    const char* title;
-    const char* address;
-};
-constexpr std::array<Table, 3> kTables{
-    {{"bdf", "films", "fhttp"}, {"bdtv", "tv", "http"}, {"radiolist", "radio", "radiolink"}}};
+// The three catalog lists of the schema.
+const std::array<ListTable, 3> kTables{CatalogSchema::lists[0], CatalogSchema::lists[1],
+                                       CatalogSchema::lists[2]};
 
 // The typing sequence: a Russian word letter by letter, a Latin one, then the emptied box.
 const std::vector<std::string> kKeystrokes{"н", "но", "нов", "ново", "новос", "r", "ro", "roc", "rock", ""};
@@ -81,7 +78,7 @@ std::string makeTitle(std::mt19937& rng) {
     return title;
 }
 
-std::string makeAddress(const Table& table, int n) {
+std::string makeAddress(const ListTable& table, int n) {
     const std::string id = std::to_string(n);
     if (std::string(table.name) == "bdtv")
         return "<iframe src=\"http://tv.example.ru/embed/" + id +
@@ -103,10 +100,8 @@ void buildCatalog() {
     std::mt19937 rng(20240607);
     std::uniform_int_distribution<int> percent(0, 99);
     exec(db, "BEGIN");
-    for (const Table& t : kTables) {
-        exec(db, ("CREATE TABLE " + std::string(t.name) + "(key INTEGER PRIMARY KEY AUTOINCREMENT, " +
-                  t.title + " TEXT(255), " + t.address + " TEXT(255))")
-                     .c_str());
+    exec(db, CatalogSchema::createStatements().c_str());
+    for (const ListTable& t : kTables) {
         sqlite3_stmt* insert = nullptr;
         const std::string sql =
             "INSERT INTO " + std::string(t.name) + "(" + t.title + ", " + t.address + ") VALUES (?, ?)";

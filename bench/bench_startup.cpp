@@ -14,6 +14,7 @@
 #include "app/ui/Program.h"
 #include "base/LargeHeapPages.h"
 #include "catalog/Catalog.h"
+#include "catalog/CatalogSchema.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "support/FakePorts.h"
 #include "ui_MainWindow.h"
@@ -71,15 +72,12 @@ void writeCatalog(const QString& path, int rowsPerList) {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     SQLite::Transaction transaction(db);
     std::mt19937 rng(7);
-    const char* tables[][3] = {
-        {"bdf", "films", "fhttp"}, {"bdtv", "tv", "http"},  {"radiolist", "radio", "radiolink"},
-        {"fbdf", "films", "http"}, {"fbdtv", "tv", "http"}, {"fbdr", "radio", "http"}};
-    for (const auto& t : tables)
-        db.exec(std::string("CREATE TABLE ") + t[0] + " (key INTEGER PRIMARY KEY AUTOINCREMENT, " + t[1] +
-                " TEXT(255), " + t[2] + " TEXT(255))");
+    const auto& tables = CatalogSchema::lists;
+    db.exec(CatalogSchema::createStatements());
     for (int list = 0; list < 6; ++list) {
-        SQLite::Statement insert(db, std::string("INSERT INTO ") + tables[list][0] + " (" + tables[list][1] +
-                                         ", " + tables[list][2] + ") VALUES (?, ?)");
+        SQLite::Statement insert(db, std::string("INSERT INTO ") + tables.at(list).name + " (" +
+                                         tables.at(list).title + ", " + tables.at(list).address +
+                                         ") VALUES (?, ?)");
         for (int n = 0; n < (list < 3 ? rowsPerList : 10); ++n) {
             insert.bind(1, benchTitle(rng).toStdString());
             insert.bind(2, "http://example.ru/item/" + std::to_string(n));

@@ -4,6 +4,7 @@
 #include "base/ErrorText.h"
 #include "base/Failure.h"
 #include "catalog/CaseFolding.h"
+#include "catalog/CatalogSchema.h"
 
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -23,12 +24,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QueryFields videoFields{u"key"_s, u"films"_s, u"fhttp"_s, u"Видео"_s};
-const QueryFields tvFields{u"key"_s, u"tv"_s, u"http"_s, u"Телевидение"_s};
-const QueryFields radioFields{u"key"_s, u"radio"_s, u"radiolink"_s, u"Радиостанции"_s};
-const QueryFields favoriteVideoFields{u"key"_s, u"films"_s, u"http"_s, u"Видео"_s};
-const QueryFields favoriteTvFields{u"key"_s, u"tv"_s, u"http"_s, u"Телевидение"_s};
-const QueryFields favoriteRadioFields{u"key"_s, u"radio"_s, u"http"_s, u"Радиостанции"_s};
+// A list's fields as its table names them, with the caption its grid shows.
+QueryFields fieldsOf(size_t list, const QString& caption) {
+    const ListTable& table = CatalogSchema::lists.at(list);
+    return {QString::fromLatin1(CatalogSchema::key), QString::fromLatin1(table.title),
+            QString::fromLatin1(table.address), caption};
+}
+
+QString tableOf(size_t list) {
+    return QString::fromLatin1(CatalogSchema::lists.at(list).name);
+}
 
 QStringList startStatement(const Query& query) {
     return {u"SELECT*"_s, u"FROM "_s + query.table()};
@@ -37,12 +42,14 @@ QStringList startStatement(const Query& query) {
 } // namespace
 
 Catalog::Catalog(const QString& databasePath, QObject* parent)
-    : QObject(parent), database(databasePath), videos(u"ADOQuery1"_s, database, u"bdf"_s, videoFields, this),
-      channels(u"ADOQuery2"_s, database, u"bdtv"_s, tvFields, this),
-      stations(u"ADOQuery3"_s, database, u"radiolist"_s, radioFields, this),
-      favoriteVideos(u"FavoriteVideoQuery"_s, database, u"fbdf"_s, favoriteVideoFields, this),
-      favoriteChannels(u"FavoriteTVQuery"_s, database, u"fbdtv"_s, favoriteTvFields, this),
-      favoriteStations(u"FavoriteRadioQuery"_s, database, u"fbdr"_s, favoriteRadioFields, this) {
+    // The queries' names are the ones their failures carry ("ADOQuery1: …").
+    : QObject(parent), database(databasePath),
+      videos(u"ADOQuery1"_s, database, tableOf(0), fieldsOf(0, u"Видео"_s), this),
+      channels(u"ADOQuery2"_s, database, tableOf(1), fieldsOf(1, u"Телевидение"_s), this),
+      stations(u"ADOQuery3"_s, database, tableOf(2), fieldsOf(2, u"Радиостанции"_s), this),
+      favoriteVideos(u"FavoriteVideoQuery"_s, database, tableOf(3), fieldsOf(3, u"Видео"_s), this),
+      favoriteChannels(u"FavoriteTVQuery"_s, database, tableOf(4), fieldsOf(4, u"Телевидение"_s), this),
+      favoriteStations(u"FavoriteRadioQuery"_s, database, tableOf(5), fieldsOf(5, u"Радиостанции"_s), this) {
     for (Query* query :
          {&videos, &channels, &stations, &favoriteVideos, &favoriteChannels, &favoriteStations})
         query->setSql(startStatement(*query));
@@ -224,23 +231,29 @@ void Catalog::bindHolder(TextHolder& holder, Query& query, const QString& field,
     holder.bind(query.currentText(field));
 }
 
-void Catalog::bindCurrentItems(CurrentItems& h, QObject* context) {
-    bindHolder(h.videoTitle, videos, u"films"_s, context);
-    bindHolder(h.videoPage, videos, u"fhttp"_s, context);
-    bindHolder(h.channelTitle, channels, u"tv"_s, context);
-    bindHolder(h.channelFragment, channels, u"http"_s, context);
-    bindHolder(h.channelLink, channels, u"http"_s, context);
-    bindHolder(h.stationTitle, stations, u"radio"_s, context);
-    bindHolder(h.stationAddress, stations, u"radiolink"_s, context);
+void Catalog::bindCurrentItems(CurrentItems& items, QObject* context) {
+    const auto bind = [context](TextHolder& holder, Query& query, bool address) {
+        bindHolder(holder, query, address ? query.fields().address : query.fields().title, context);
+    };
+    bind(items.videoTitle, videos, false);
+    bind(items.videoPage, videos, true);
+    bind(items.channelTitle, channels, false);
+    bind(items.channelFragment, channels, true);
+    bind(items.channelLink, channels, true);
+    bind(items.stationTitle, stations, false);
+    bind(items.stationAddress, stations, true);
 }
 
-void Catalog::bindFavoriteItems(FavoriteItems& h, QObject* context) {
-    bindHolder(h.videoTitle, favoriteVideos, u"films"_s, context);
-    bindHolder(h.videoAddress, favoriteVideos, u"http"_s, context);
-    bindHolder(h.channelTitle, favoriteChannels, u"tv"_s, context);
-    bindHolder(h.channelAddress, favoriteChannels, u"http"_s, context);
-    bindHolder(h.stationTitle, favoriteStations, u"radio"_s, context);
-    bindHolder(h.stationAddress, favoriteStations, u"http"_s, context);
+void Catalog::bindFavoriteItems(FavoriteItems& items, QObject* context) {
+    const auto bind = [context](TextHolder& holder, Query& query, bool address) {
+        bindHolder(holder, query, address ? query.fields().address : query.fields().title, context);
+    };
+    bind(items.videoTitle, favoriteVideos, false);
+    bind(items.videoAddress, favoriteVideos, true);
+    bind(items.channelTitle, favoriteChannels, false);
+    bind(items.channelAddress, favoriteChannels, true);
+    bind(items.stationTitle, favoriteStations, false);
+    bind(items.stationAddress, favoriteStations, true);
 }
 
 Query& Catalog::list(MediaKind kind) {

@@ -1,6 +1,7 @@
 #include "catalog/CatalogFile.h"
 
 #include "base/Failure.h"
+#include "catalog/CatalogSchema.h"
 #include "catalog/Database.h"
 
 #include <QFile>
@@ -16,30 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Table {
-    const char* name;
-    const char* title;
-    const char* address;
-};
-
-constexpr std::array<Table, 3> catalogTables{{
-    {"bdf", "films", "fhttp"},
-    {"bdtv", "tv", "http"},
-    {"radiolist", "radio", "radiolink"},
-}};
-
-const Table& tableOf(MediaKind kind) {
-    return catalogTables.at(static_cast<size_t>(kind));
+const ListTable& tableOf(MediaKind kind) {
+    return CatalogSchema::catalogList(kind);
 }
-
-// The six tables of a catalog, as the program reads them.
-constexpr char schema[] =
-    "CREATE TABLE bdf (key INTEGER PRIMARY KEY AUTOINCREMENT, films TEXT(255), fhttp TEXT(255));"
-    "CREATE TABLE bdtv (key INTEGER PRIMARY KEY AUTOINCREMENT, tv TEXT(255), http TEXT(255));"
-    "CREATE TABLE radiolist (key INTEGER PRIMARY KEY AUTOINCREMENT, radio TEXT(255), radiolink TEXT(255));"
-    "CREATE TABLE fbdf (key INTEGER PRIMARY KEY AUTOINCREMENT, films TEXT(255), http TEXT(255));"
-    "CREATE TABLE fbdtv (key INTEGER PRIMARY KEY AUTOINCREMENT, tv TEXT(255), http TEXT(255));"
-    "CREATE TABLE fbdr (key INTEGER PRIMARY KEY AUTOINCREMENT, radio TEXT(255), http TEXT(255));";
 
 const QRegularExpression& tvFragmentShape() {
     static const QRegularExpression shape(u"^<video controls autoplay src=\"([^\"]*)\"></video>$"_s);
@@ -59,7 +39,7 @@ struct Limits {
     int address = -1;
 };
 
-Limits limitsOf(SQLite::Database& db, const Table& table) {
+Limits limitsOf(SQLite::Database& db, const ListTable& table) {
     Limits limits;
     bool found[2] = {false, false};
     SQLite::Statement columns(db, "SELECT name, type FROM pragma_table_info(?)");
@@ -150,7 +130,7 @@ void CatalogFile::create(const QString& path) {
         database.connect();
         engine([&] {
             SQLite::Transaction transaction(database.handle());
-            database.handle().exec(schema);
+            database.handle().exec(CatalogSchema::createStatements());
             transaction.commit();
             return 0;
         });
@@ -193,7 +173,7 @@ ImportResult CatalogFile::import(MediaKind kind, const QList<std::pair<QString, 
     if (!result.errors.isEmpty())
         return result;
 
-    const Table& table = tableOf(kind);
+    const ListTable& table = tableOf(kind);
     SQLite::Database& db = database().handle();
     const Limits limits = engine([&] { return limitsOf(db, table); });
 
@@ -275,7 +255,7 @@ ImportResult CatalogFile::import(MediaKind kind, const QList<std::pair<QString, 
 }
 
 QList<CatalogRow> CatalogFile::rows(MediaKind kind) {
-    const Table& table = tableOf(kind);
+    const ListTable& table = tableOf(kind);
     SQLite::Database& db = database().handle();
     return engine([&] {
         QList<CatalogRow> rows;
@@ -314,7 +294,7 @@ QByteArray CatalogFile::exportList(MediaKind kind, ListFormat format, QList<Cata
 }
 
 QString CatalogFile::schemaSql() {
-    return QString::fromLatin1(schema);
+    return QString::fromStdString(CatalogSchema::createStatements());
 }
 
 QString CatalogFile::tvFragment(const QString& address) {
