@@ -1,24 +1,19 @@
 #pragma once
 
 #include "base/MediaKind.h"
+#include "catalog/CatalogSearch.h"
 #include "catalog/CurrentItems.h"
 #include "catalog/Database.h"
+#include "catalog/ListLoader.h"
 #include "catalog/Query.h"
 
 #include <QObject>
-#include <array>
-#include <future>
-#include <memory>
-#include <optional>
 
 class Dialogs;
-class QSocketNotifier;
-namespace SQLite {
-class Database;
-}
 
-// The catalog: the connection to bdv.db, the three catalog queries and the
-// three favorites queries. Windows bind their lists and holders to it.
+// The catalog: the connection to bdv.db, the three catalog lists and the three favorites lists.
+// Windows bind their grids and current items to it. Bringing the lists in is the ListLoader's
+// job, search while typing the CatalogSearch's.
 class Catalog : public QObject {
     Q_OBJECT
 public:
@@ -30,25 +25,24 @@ public:
     // Starts counting the lists' rows in the background while the windows are being built, so that
     // open() can show a long list's first rows with all of them counted. (open() starts it itself
     // when it was not.)
-    void startCounting();
+    void startCounting() { m_loader.startCounting(); }
 
-    // Connects and opens the six queries in their order. Every failure (the
-    // connection, then each query trying on its own) is shown in an error box of its
-    // own; what could not open stays closed.
-    // A list longer than its first rows (setFirstRows) shows those, already counting every row;
-    // the others come with completeLists(), or as soon as anything reads or changes the rows.
+    // Connects and opens the six lists in their order. Every failure (the connection, then each
+    // list trying on its own) is shown in an error box of its own; what could not open stays
+    // closed. A list longer than its first rows (setFirstRows) shows those, already counting every
+    // row; the others come with completeLists(), or as soon as anything reads or changes the rows.
     void open(Dialogs& dialogs);
     // Starts reading the rows still to come in the background, on connections of their own;
     // restRead() tells when they have been read. False when the system gives no way to be told.
-    bool readRest();
+    bool readRest() { return m_loader.readRest(); }
     // Brings the rows still to come into the lists (reading them first when that has not started).
     // When the file has changed since open(), or a background read failed, those lists run their
     // statements again, as open() would now, and their failures are shown in error boxes.
-    void completeLists();
-    [[nodiscard]] bool listsComplete() const;
+    void completeLists() { m_loader.completeLists(); }
+    [[nodiscard]] bool listsComplete() const { return m_loader.listsComplete(); }
     // How many rows of each list open() reads before showing it: more than a screen holds.
-    void setFirstRows(int rows) { m_firstRows = rows; }
-    static constexpr int defaultFirstRows = 256;
+    void setFirstRows(int rows) { m_loader.setFirstRows(rows); }
+    static constexpr int defaultFirstRows = ListLoader::defaultFirstRows;
 
     // Keeps a holder equal to one field of a query's current row, for as long as
     // `context` lives.
@@ -59,15 +53,14 @@ public:
     [[nodiscard]] Query& list(MediaKind kind);
     [[nodiscard]] Query& favorites(MediaKind kind);
 
-    // Runs the three catalog queries again, video, online TV, radio, each with the
-    // title condition and the text as a bound parameter. Stops at the first refusal
-    // (that query stays closed) and throws its Failure.
-    // A text without wildcards is answered from memory while the file is unchanged since the
-    // lists' last full read, with the rows, order and failures the statements would give.
+    // Runs the three catalog lists' search statements again with the text (CatalogSearch), once
+    // every list is whole. Stops at the first refusal (that list stays closed) and throws it.
     void search(const QString& text);
-    [[nodiscard]] static QStringList searchStatement(const Query& query);
+    [[nodiscard]] static QStringList searchStatement(const Query& query) {
+        return CatalogSearch::statement(query);
+    }
     // On by default; off runs the statements at every search (benchmarks compare the two).
-    void setSearchInMemory(bool on) { m_searchInMemory = on; }
+    void setSearchInMemory(bool on) { m_search.setInMemory(on); }
 
     Database database;
     Query videos;
@@ -82,34 +75,7 @@ signals:
     void restRead();
 
 private:
-    [[nodiscard]] Query& listAt(size_t index);
-    // A kind's list and favorites counted on a connection of their own (nothing: not counted),
-    // and the file's data version there when they were.
-    struct Counts {
-        std::unique_ptr<SQLite::Database> connection;
-        qint64 version = -1;
-        std::array<std::optional<int>, 2> rows;
-    };
-    std::array<std::future<Counts>, 3> m_counts;
-    // The whole result of a list's statement, read in the background (nothing: the read failed).
-    std::array<std::future<std::optional<Query::Snapshot>>, 6> m_rest;
-    std::array<std::future<void>, 6> m_readers; // the threads reading them
-    // Each reader, done, writes to this counter; the notifier then looks whether all are.
-    [[nodiscard]] bool listenForRest();
-    int m_restDone = -1;
-    std::unique_ptr<QSocketNotifier> m_restNotifier;
-    std::optional<Database::FileVersion> m_openedVersion; // the file's when open() read the first rows
-    Dialogs* m_dialogs = nullptr;
-    QString m_path;
-    int m_firstRows = defaultFirstRows;
-
-    // One list's search statement with the empty text: every row with a title, in the
-    // statement's order, with the folds of the full titles.
-    struct SearchBase {
-        Query::Snapshot all;
-        Query::Snapshot::FoldedTitles folded;
-    };
-    std::array<std::optional<SearchBase>, 3> m_bases;
-    std::optional<Database::FileVersion> m_basesVersion; // set while all three bases are current
-    bool m_searchInMemory = true;
+    // After the lists: it reads into them, and its readers end before they go.
+    ListLoader m_loader;
+    CatalogSearch m_search;
 };

@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 #include "catalog/CatalogSchema.h"
 #include "catalog/Database.h"
+#include "catalog/PlaylistWriter.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -80,16 +81,6 @@ QString fromColumn(const SQLite::Column& column) {
     return column.isNull() ? QString() : QString::fromUtf8(column.getText());
 }
 
-QByteArray csvField(const QString& text) {
-    const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
-                       text.contains(u'\r') || text != text.trimmed();
-    if (!quote)
-        return text.toUtf8();
-    QString quoted = text;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return '"' + quoted.toUtf8() + '"';
-}
-
 template <typename Step> auto engine(Step step) {
     try {
         return step();
@@ -158,78 +149,96 @@ ImportResult CatalogFile::importFiles(MediaKind kind, const QStringList& files, 
 ImportResult CatalogFile::import(MediaKind kind, const QList<std::pair<QString, QByteArray>>& playlists,
                                  const Progress& progress) {
     ImportResult result;
-    QList<PlaylistEntry> entries;
-    QStringList origins; // the playlist of each entry
+    QList<ImportEntry> entries = readPlaylists(playlists, result);
+    if (!result.errors.isEmpty())
+        return result;
+    checkEntries(kind, entries, result);
+    if (!result.errors.isEmpty())
+        return result;
+    storeEntries(kind, entries, progress, result);
+    return result;
+}
+
+QList<CatalogFile::ImportEntry>
+CatalogFile::readPlaylists(const QList<std::pair<QString, QByteArray>>& playlists, ImportResult& result) {
+    QList<ImportEntry> entries;
     for (const auto& [name, bytes] : playlists) {
         const Playlist list = PlaylistReader::read(bytes);
         for (const PlaylistProblem& problem : list.errors)
             result.errors.append({name, problem.line, problem.text});
         for (const PlaylistProblem& problem : list.warnings)
             result.warnings.append({name, problem.line, problem.text});
-        entries.append(list.entries);
-        for (qsizetype i = 0; i < list.entries.size(); ++i)
-            origins.append(name);
+        for (const PlaylistEntry& entry : list.entries)
+            entries.append({entry, name});
     }
-    if (!result.errors.isEmpty())
-        return result;
+    return entries;
+}
 
+QString CatalogFile::storedAddress(MediaKind kind, const PlaylistEntry& entry) {
+    return kind == MediaKind::Tv ? tvFragment(entry.address) : entry.address;
+}
+
+void CatalogFile::checkEntries(MediaKind kind, QList<ImportEntry>& entries, ImportResult& result) {
     const ListTable& table = tableOf(kind);
-    SQLite::Database& db = database().handle();
-    const Limits limits = engine([&] { return limitsOf(db, table); });
-
+    const Limits limits = engine([&] { return limitsOf(database().handle(), table); });
+    const QString column = QString::fromLatin1(table.address);
     // Checked in full before anything is written. What is stored is made again while writing
     // rather than kept: a list of 100,000 channels would otherwise be held twice.
-    const auto stored = [kind](const PlaylistEntry& entry) {
-        return kind == MediaKind::Tv ? tvFragment(entry.address) : entry.address;
-    };
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        PlaylistEntry& entry = entries[i];
-        const qsizetype length = stored(entry).size();
+    for (auto& [entry, origin] : entries) {
+        const qsizetype length = storedAddress(kind, entry).size();
         if (limits.address >= 0 && length > limits.address) {
             result.errors.append(
-                {origins[i], entry.line,
+                {origin, entry.line,
                  kind == MediaKind::Tv
                      ? u"адрес слишком длинный: длина разметки плеера с ним %1, а столбец %2 вмещает не более %3"_s
                            .arg(length)
-                           .arg(QString::fromLatin1(table.address))
+                           .arg(column)
                            .arg(limits.address)
                      : u"адрес слишком длинный: его длина %1, а столбец %2 вмещает не более %3"_s.arg(length)
-                           .arg(QString::fromLatin1(table.address))
+                           .arg(column)
                            .arg(limits.address)});
             continue;
         }
         if (limits.title >= 0 && entry.title.size() > limits.title) {
             entry.title = cutAtCharacter(entry.title, limits.title);
             result.warnings.append(
-                {origins[i], entry.line,
+                {origin, entry.line,
                  u"название сокращено до длины %1: «%2»"_s.arg(entry.title.size()).arg(entry.title)});
         }
     }
-    if (!result.errors.isEmpty())
-        return result;
+}
 
-    engine([&] {
-        // Rows already in the list, by title and address (for TV rows, the address inside the
-        // fragment; a fragment of another shape cannot equal one of ours).
-        QSet<std::pair<QString, QString>> present;
-        present.reserve(entries.size() * 2);
-        SQLite::Statement existing(db, "SELECT " + std::string(table.title) + ", " + table.address +
-                                           " FROM " + table.name);
-        while (existing.executeStep()) {
-            QString address = fromColumn(existing.getColumn(1));
-            if (kind == MediaKind::Tv) {
-                const QString inside = addressOfTvFragment(address);
-                address = inside.isEmpty() ? QChar(1) + address : inside;
-            }
-            present.insert({fromColumn(existing.getColumn(0)), address});
+QSet<std::pair<QString, QString>> CatalogFile::presentRows(MediaKind kind, qsizetype expected) {
+    // Rows already in the list, by title and address (for TV rows, the address inside the
+    // fragment; a fragment of another shape cannot equal one of ours).
+    const ListTable& table = tableOf(kind);
+    QSet<std::pair<QString, QString>> present;
+    present.reserve(expected);
+    SQLite::Statement existing(database().handle(), "SELECT " + std::string(table.title) + ", " +
+                                                        table.address + " FROM " + table.name);
+    while (existing.executeStep()) {
+        QString address = fromColumn(existing.getColumn(1));
+        if (kind == MediaKind::Tv) {
+            const QString inside = addressOfTvFragment(address);
+            address = inside.isEmpty() ? QChar(1) + address : inside;
         }
+        present.insert({fromColumn(existing.getColumn(0)), address});
+    }
+    return present;
+}
 
+void CatalogFile::storeEntries(MediaKind kind, const QList<ImportEntry>& entries, const Progress& progress,
+                               ImportResult& result) {
+    const ListTable& table = tableOf(kind);
+    SQLite::Database& db = database().handle();
+    engine([&] {
+        QSet<std::pair<QString, QString>> present = presentRows(kind, entries.size() * 2);
         SQLite::Transaction transaction(db);
         SQLite::Statement insert(db, "INSERT INTO " + std::string(table.name) + " (" + table.title + ", " +
                                          table.address + ") VALUES (?, ?)");
         const qsizetype total = entries.size();
         for (qsizetype i = 0; i < total; ++i) {
-            const PlaylistEntry& entry = entries[i];
+            const PlaylistEntry& entry = entries[i].entry;
             if (progress && i % 4096 == 0)
                 progress(i, total);
             std::pair<QString, QString> pair{entry.title, entry.address};
@@ -239,7 +248,7 @@ ImportResult CatalogFile::import(MediaKind kind, const QList<std::pair<QString, 
             }
             present.insert(std::move(pair));
             const QByteArray title = entry.title.toUtf8();
-            const QByteArray address = stored(entry).toUtf8();
+            const QByteArray address = storedAddress(kind, entry).toUtf8();
             insert.bindNoCopy(1, title.constData()); // both live until exec() has run
             insert.bindNoCopy(2, address.constData());
             insert.exec();
@@ -251,7 +260,6 @@ ImportResult CatalogFile::import(MediaKind kind, const QList<std::pair<QString, 
             progress(total, total);
         return 0;
     });
-    return result;
 }
 
 QList<CatalogRow> CatalogFile::rows(MediaKind kind) {
@@ -269,7 +277,7 @@ QList<CatalogRow> CatalogFile::rows(MediaKind kind) {
 
 QByteArray CatalogFile::exportList(MediaKind kind, ListFormat format, QList<CatalogProblem>& warnings) {
     const QList<CatalogRow> all = rows(kind);
-    QByteArray out = format == ListFormat::M3u ? QByteArray("#EXTM3U\n") : QByteArray("title,address\n");
+    PlaylistWriter playlist(format);
     for (qsizetype i = 0; i < all.size(); ++i) {
         const CatalogRow& row = all[i];
         const QString address = kind == MediaKind::Tv ? addressOfTvFragment(row.address) : row.address;
@@ -282,15 +290,9 @@ QByteArray CatalogFile::exportList(MediaKind kind, ListFormat format, QList<Cata
                      : u"«%1»: адреса нет, запись пропущена"_s.arg(row.title)});
             continue;
         }
-        if (format == ListFormat::M3u) {
-            QString title = row.title;
-            title.replace(u'\r', u' ').replace(u'\n', u' ');
-            out += "#EXTINF:-1," + title.toUtf8() + '\n' + address.toUtf8() + '\n';
-        } else {
-            out += csvField(row.title) + ',' + csvField(address) + '\n';
-        }
+        playlist.add(row.title, address);
     }
-    return out;
+    return playlist.text();
 }
 
 QString CatalogFile::schemaSql() {

@@ -2,9 +2,11 @@
 
 #include "base/MediaKind.h"
 #include "catalog/PlaylistReader.h"
+#include "catalog/PlaylistWriter.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -39,7 +41,7 @@ struct CatalogRow {
 // have the file open meanwhile; a busy file is waited for as the program waits.
 class CatalogFile {
 public:
-    enum class ListFormat { M3u, Csv };
+    using ListFormat = PlaylistWriter::Format;
     using Progress = std::function<void(qsizetype done, qsizetype total)>;
 
     explicit CatalogFile(QString path);
@@ -73,6 +75,20 @@ public:
     [[nodiscard]] static QString addressOfTvFragment(const QString& fragment);
 
 private:
+    // An entry read for import, with the playlist it came from.
+    struct ImportEntry {
+        PlaylistEntry entry;
+        QString origin;
+    };
+    // Reading, checking and storing: each step adds its problems to the result, and the next
+    // runs only when there are no errors.
+    static QList<ImportEntry> readPlaylists(const QList<std::pair<QString, QByteArray>>& playlists,
+                                            ImportResult& result);
+    void checkEntries(MediaKind kind, QList<ImportEntry>& entries, ImportResult& result);
+    void storeEntries(MediaKind kind, const QList<ImportEntry>& entries, const Progress& progress,
+                      ImportResult& result);
+    [[nodiscard]] QSet<std::pair<QString, QString>> presentRows(MediaKind kind, qsizetype expected);
+    [[nodiscard]] static QString storedAddress(MediaKind kind, const PlaylistEntry& entry);
     Database& database();
 
     QString m_path;
