@@ -175,76 +175,100 @@ void readPls(const QList<QStringView>& lines, Collector& out) {
 }
 
 // RFC 4180 records: quoted fields may hold commas, doubled quotes and line breaks.
-void readCsv(const QString& text, Collector& out) {
-    QStringList fields;
-    QString field;
-    bool quoted = false;     // inside a quoted field
-    bool wasQuoted = false;  // the current field began with a quote
-    bool recordOpen = false; // something of the current record has been read
-    int line = 1;
-    int recordLine = 1;
-    bool firstRecord = true;
-    const auto endRecord = [&] {
-        fields.append(wasQuoted ? field : field.trimmed());
-        field.clear();
-        wasQuoted = false;
-        const bool blank = fields.size() == 1 && fields[0].isEmpty();
-        if (recordOpen && !blank) {
-            // A first record whose second field is no address is a header.
-            const bool header = firstRecord && fields.size() == 2 && !fields[1].contains(u"://"_s);
-            firstRecord = false;
-            if (fields.size() != 2)
-                out.error(recordLine, u"нужны два поля, «название,адрес», а их %1"_s.arg(fields.size()));
-            else if (!header)
-                out.entry(fields[0].trimmed(), fields[1].trimmed(), recordLine);
+class CsvReader {
+public:
+    CsvReader(const QString& text, Collector& out) : m_text(text), m_out(out) {}
+
+    void read() {
+        for (m_at = 0; m_at < m_text.size(); ++m_at) {
+            if (m_quoted)
+                readQuoted(m_text[m_at]);
+            else
+                readPlain(m_text[m_at]);
         }
-        fields.clear();
-        recordOpen = false;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text[i + 1] == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
+        if (m_quoted)
+            m_out.error(m_recordLine, u"кавычка не закрыта до конца файла"_s);
+        else
+            endRecord();
+    }
+
+private:
+    [[nodiscard]] QChar next() const { return m_at + 1 < m_text.size() ? m_text[m_at + 1] : QChar(); }
+
+    void readQuoted(QChar c) {
+        if (c == u'"') {
+            if (next() == u'"') {
+                m_field += u'"';
+                ++m_at;
             } else {
-                if (c == u'\n')
-                    ++line;
-                if (c != u'\r' || i + 1 >= text.size() || text[i + 1] != u'\n')
-                    field += c;
+                m_quoted = false;
             }
-            continue;
+            return;
         }
+        if (c == u'\n')
+            ++m_line;
+        if (c != u'\r' || next() != u'\n')
+            m_field += c;
+    }
+
+    void readPlain(QChar c) {
         if (c == u'\n') {
             endRecord();
-            ++line;
-            recordLine = line;
-        } else if (c == u'\r') {
-            continue;
+            ++m_line;
+            m_recordLine = m_line;
         } else if (c == u',') {
-            fields.append(wasQuoted ? field : field.trimmed());
-            field.clear();
-            wasQuoted = false;
-            recordOpen = true;
-        } else if (c == u'"' && field.trimmed().isEmpty() && !wasQuoted) {
-            quoted = true;
-            wasQuoted = true;
-            field.clear();
-            recordOpen = true;
-        } else {
-            field += c;
+            endField();
+            m_recordOpen = true;
+        } else if (c == u'"' && m_field.trimmed().isEmpty() && !m_wasQuoted) {
+            m_quoted = true;
+            m_wasQuoted = true;
+            m_recordOpen = true;
+            m_field.clear();
+        } else if (c != u'\r') {
+            m_field += c;
             if (!c.isSpace())
-                recordOpen = true;
+                m_recordOpen = true;
         }
     }
-    if (quoted)
-        out.error(recordLine, u"кавычка не закрыта до конца файла"_s);
-    else
-        endRecord();
+
+    void endField() {
+        m_fields.append(m_wasQuoted ? m_field : m_field.trimmed());
+        m_field.clear();
+        m_wasQuoted = false;
+    }
+
+    void endRecord() {
+        endField();
+        const bool blank = m_fields.size() == 1 && m_fields[0].isEmpty();
+        if (m_recordOpen && !blank) {
+            // A first record whose second field is no address is a header.
+            const bool header = m_firstRecord && m_fields.size() == 2 && !m_fields[1].contains(u"://"_s);
+            m_firstRecord = false;
+            if (m_fields.size() != 2)
+                m_out.error(m_recordLine,
+                            u"нужны два поля, «название,адрес», а их %1"_s.arg(m_fields.size()));
+            else if (!header)
+                m_out.entry(m_fields[0].trimmed(), m_fields[1].trimmed(), m_recordLine);
+        }
+        m_fields.clear();
+        m_recordOpen = false;
+    }
+
+    const QString& m_text;
+    Collector& m_out;
+    qsizetype m_at = 0;
+    QStringList m_fields;
+    QString m_field;
+    bool m_quoted = false;     // inside a quoted field
+    bool m_wasQuoted = false;  // the current field began with a quote
+    bool m_recordOpen = false; // something of the current record has been read
+    bool m_firstRecord = true;
+    int m_line = 1;
+    int m_recordLine = 1;
+};
+
+void readCsv(const QString& text, Collector& out) {
+    CsvReader(text, out).read();
 }
 
 // An HLS playlist names the segments or variants of one stream.

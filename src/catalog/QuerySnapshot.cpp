@@ -137,6 +137,40 @@ void appendFold(QuerySnapshot::FoldedTitles& folded, const unsigned char* utf8, 
     out.push_back(foldEnd);
 }
 
+// Where the declared fields are among a result's columns.
+struct ResultColumns {
+    int key = -1;
+    int title = -1;
+    int address = -1;
+};
+
+// Matches the declared fields to the result's columns by name and kind; a field missing or a text
+// field declared as a number is the query's failure.
+ResultColumns matchColumns(sqlite3_stmt* stmt, const QueryFields& fields, const QString& queryName) {
+    ResultColumns found;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const QString column = QString::fromUtf8(sqlite3_column_name(stmt, c));
+        if (found.key < 0 && column.compare(fields.key, Qt::CaseInsensitive) == 0)
+            found.key = c;
+        else if (found.title < 0 && column.compare(fields.title, Qt::CaseInsensitive) == 0)
+            found.title = c;
+        else if (found.address < 0 && column.compare(fields.address, Qt::CaseInsensitive) == 0)
+            found.address = c;
+    }
+    const std::pair<int, const QString*> wanted[] = {
+        {found.key, &fields.key}, {found.title, &fields.title}, {found.address, &fields.address}};
+    for (const auto& [column, field] : wanted) {
+        if (column < 0)
+            throw Failure(u"%1: Field '%2' not found"_s.arg(queryName, *field));
+    }
+    for (int column : {found.title, found.address}) {
+        if (declaredAsNumber(sqlite3_column_decltype(stmt, column)))
+            throw Failure(u"%1: Type mismatch for field '%2', expecting: WideString"_s.arg(
+                queryName, QString::fromUtf8(sqlite3_column_name(stmt, column))));
+    }
+    return found;
+}
+
 } // namespace
 
 // Raw SQLite on purpose, not SQLiteCpp: the statement runs on whichever connection the caller hands
@@ -164,28 +198,8 @@ QuerySnapshot QuerySnapshot::read(sqlite3* db, const QString& statement, const Q
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         throw Failure(engineMessage(db));
 
-    // Match the declared fields to the result's columns by name and kind.
-    int keyColumn = -1, titleColumn = -1, addressColumn = -1;
-    for (int c = 0; c < sqlite3_column_count(st.stmt); ++c) {
-        const QString column = QString::fromUtf8(sqlite3_column_name(st.stmt, c));
-        if (keyColumn < 0 && column.compare(fields.key, Qt::CaseInsensitive) == 0)
-            keyColumn = c;
-        else if (titleColumn < 0 && column.compare(fields.title, Qt::CaseInsensitive) == 0)
-            titleColumn = c;
-        else if (addressColumn < 0 && column.compare(fields.address, Qt::CaseInsensitive) == 0)
-            addressColumn = c;
-    }
-    const std::pair<int, const QString*> wanted[] = {
-        {keyColumn, &fields.key}, {titleColumn, &fields.title}, {addressColumn, &fields.address}};
-    for (const auto& [column, field] : wanted) {
-        if (column < 0)
-            throw Failure(u"%1: Field '%2' not found"_s.arg(queryName, *field));
-    }
-    for (int column : {titleColumn, addressColumn}) {
-        if (declaredAsNumber(sqlite3_column_decltype(st.stmt, column)))
-            throw Failure(u"%1: Type mismatch for field '%2', expecting: WideString"_s.arg(
-                queryName, QString::fromUtf8(sqlite3_column_name(st.stmt, column))));
-    }
+    const ResultColumns columns = matchColumns(st.stmt, fields, queryName);
+    const int keyColumn = columns.key, titleColumn = columns.title, addressColumn = columns.address;
 
     QuerySnapshot snapshot;
     snapshot.titleLimit = declaredLength(sqlite3_column_decltype(st.stmt, titleColumn));

@@ -49,6 +49,23 @@ QByteArray encodeTarget(const QString& text) {
     return out;
 }
 
+// The host and the port text of an authority without user information; an IPv6 literal is
+// given without its brackets.
+std::pair<QString, QString> splitAuthority(const QString& authority, const QString& address) {
+    if (authority.startsWith(u'[')) {
+        const qsizetype close = authority.indexOf(u']');
+        if (close < 0)
+            throw Failure(u"The web address \"%1\" has a malformed host."_s.arg(address));
+        const QString after = authority.mid(close + 1);
+        if (!after.isEmpty() && !after.startsWith(u':'))
+            throw Failure(u"The web address \"%1\" has a malformed host."_s.arg(address));
+        return {authority.mid(1, close - 1), after.mid(1)};
+    }
+    if (const qsizetype colon = authority.lastIndexOf(u':'); colon >= 0)
+        return {authority.left(colon), authority.mid(colon + 1)};
+    return {authority, QString()};
+}
+
 } // namespace
 
 HttpAddress HttpAddress::parse(const QString& address) {
@@ -86,23 +103,7 @@ HttpAddress HttpAddress::parse(const QString& address) {
     if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0)
         authority = authority.mid(at + 1);
 
-    QString host = authority;
-    QString port;
-    if (authority.startsWith(u'[')) {
-        const qsizetype close = authority.indexOf(u']');
-        if (close < 0)
-            throw Failure(u"The web address \"%1\" has a malformed host."_s.arg(address));
-        host = authority.mid(1, close - 1);
-        const QString after = authority.mid(close + 1);
-        if (!after.isEmpty()) {
-            if (!after.startsWith(u':'))
-                throw Failure(u"The web address \"%1\" has a malformed host."_s.arg(address));
-            port = after.mid(1);
-        }
-    } else if (const qsizetype colon = authority.lastIndexOf(u':'); colon >= 0) {
-        host = authority.left(colon);
-        port = authority.mid(colon + 1);
-    }
+    const auto [host, port] = splitAuthority(authority, address);
     if (host.isEmpty())
         throw Failure(u"The web address \"%1\" has no host."_s.arg(address));
     if (!port.isEmpty()) {

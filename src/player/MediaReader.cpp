@@ -248,6 +248,25 @@ void MediaReader::drain(Read& read) {
     if (read.status >= 300 && !reply->isFinished())
         return; // a redirect being checked
     read.type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    if (!takePieces(read))
+        return;
+    const bool enough = read.wanted > 0 && read.received >= read.wanted;
+    const bool whole = enough || (reply->isFinished() && reply->bytesAvailable() == 0);
+    const bool failed = !enough && reply->isFinished() && reply->error() != QNetworkReply::NoError;
+    if (!checkHead(read, whole, failed))
+        return;
+    if (whole) {
+        finish(read, failed ? reply->errorString() : QString());
+        return;
+    }
+    if (read.headChecked && !read.held.isEmpty() && !read.announced) {
+        read.announced = true;
+        emit changed(read.number);
+    }
+}
+
+bool MediaReader::takePieces(Read& read) {
+    QNetworkReply* reply = read.reply;
     while (!read.ended) {
         const qint64 room = std::min(m_limits.piece - read.held.size(), read.cap - read.received + 1);
         if (room <= 0)
@@ -269,37 +288,32 @@ void MediaReader::drain(Read& read) {
         }
         if (read.received > read.cap) {
             finish(read, u"the answer is longer than %1 bytes"_s.arg(read.cap));
-            return;
+            return false;
         }
         if (m_inFlight > m_limits.inFlight) {
             finish(read, u"too much is being read at once"_s);
-            return;
+            return false;
         }
     }
-    const bool enough = read.wanted > 0 && read.received >= read.wanted;
-    const bool whole = enough || (reply->isFinished() && reply->bytesAvailable() == 0);
-    const bool failed = !enough && reply->isFinished() && reply->error() != QNetworkReply::NoError;
-    if (!read.headChecked && (read.head.size() >= MediaAnswer::headBytes || whole)) {
-        if (failed) {
-            finish(read, reply->errorString());
-            return;
-        }
-        const bool isKey = read.key && whole && read.head.size() == 16;
-        if (!isKey && !MediaAnswer::isPlayable(
-                          read.head, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())) {
-            finish(read, u"neither a playlist nor media"_s);
-            return;
-        }
-        read.headChecked = true;
+    return !read.ended;
+}
+
+bool MediaReader::checkHead(Read& read, bool whole, bool failed) {
+    if (read.headChecked || (read.head.size() < MediaAnswer::headBytes && !whole))
+        return true;
+    QNetworkReply* reply = read.reply;
+    if (failed) {
+        finish(read, reply->errorString());
+        return false;
     }
-    if (whole) {
-        finish(read, failed ? reply->errorString() : QString());
-        return;
+    const bool isKey = read.key && whole && read.head.size() == 16;
+    if (!isKey && !MediaAnswer::isPlayable(read.head,
+                                           reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())) {
+        finish(read, u"neither a playlist nor media"_s);
+        return false;
     }
-    if (read.headChecked && !read.held.isEmpty() && !read.announced) {
-        read.announced = true;
-        emit changed(read.number);
-    }
+    read.headChecked = true;
+    return true;
 }
 
 void MediaReader::finish(Read& read, const QString& error) {

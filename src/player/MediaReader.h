@@ -84,6 +84,12 @@ private:
     void begin(Read& read);
     void request(Read& read);
     void drain(Read& read);
+    // Moves what the network has into the read's held bytes, a piece at a time, within the caps.
+    // False when a cap ended the read.
+    bool takePieces(Read& read);
+    // Once the first bytes are here (or all of them), lets only a playlist, media or a stream's
+    // key through. False when it ended the read.
+    bool checkHead(Read& read, bool whole, bool failed);
     void finish(Read& read, const QString& error);
     // Calls then with why address may not be read (empty when it may) and whether it is
     // inside the user's network.

@@ -54,6 +54,8 @@ QHash<QString, ThemePalette> loadPalettes() {
 
 } // namespace
 
+// The 69 names, one per line, are data, not steps: the size guard does not apply.
+// NOLINTNEXTLINE(readability-function-size)
 const QStringList& ThemeCatalog::names() {
     static const QStringList names = {
         u"Acryl (internal)"_s,

@@ -86,6 +86,40 @@ int exportList(CatalogFile& catalog, MediaKind kind, CatalogFile::ListFormat for
     return done;
 }
 
+int initCatalog(const QString& db, const QStringList& words, QIODevice& out, QIODevice& err) {
+    if (!words.isEmpty())
+        return usageError(err, u"у init нет аргументов"_s);
+    try {
+        CatalogFile::create(db);
+    } catch (const Failure& failure) {
+        say(err, u"%1: %2"_s.arg(db, failure.message()));
+        return refused;
+    }
+    say(out, u"Создан каталог %1"_s.arg(db));
+    return done;
+}
+
+// The arguments after a list command's kind: files to import, one output to export to, nothing
+// to list; for export also the format's name. Returns wrongUsage after saying why, else done.
+int checkListArguments(const QString& command, const QStringList& words, const QString& formatName,
+                       std::optional<CatalogFile::ListFormat>& format, QIODevice& err) {
+    if (command == u"import"_s && words.isEmpty())
+        return usageError(err, u"не заданы файлы для импорта"_s);
+    if (command == u"list"_s && !words.isEmpty())
+        return usageError(err, u"у list нет других аргументов"_s);
+    if (command == u"export"_s) {
+        if (formatName == u"m3u"_s)
+            format = CatalogFile::ListFormat::M3u;
+        else if (formatName == u"csv"_s)
+            format = CatalogFile::ListFormat::Csv;
+        else
+            return usageError(err, u"формат бывает m3u или csv"_s);
+        if (words.size() > 1)
+            return usageError(err, u"у export один файл вывода"_s);
+    }
+    return done;
+}
+
 } // namespace
 
 QString CatalogTool::usage() {
@@ -123,18 +157,8 @@ int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& er
     if (command != u"export"_s && parser.isSet(formatOption))
         return usageError(err, u"--format бывает только у export"_s);
 
-    if (command == u"init"_s) {
-        if (!words.isEmpty())
-            return usageError(err, u"у init нет аргументов"_s);
-        try {
-            CatalogFile::create(db);
-        } catch (const Failure& failure) {
-            say(err, u"%1: %2"_s.arg(db, failure.message()));
-            return refused;
-        }
-        say(out, u"Создан каталог %1"_s.arg(db));
-        return done;
-    }
+    if (command == u"init"_s)
+        return initCatalog(db, words, out, err);
     if (command != u"import"_s && command != u"export"_s && command != u"list"_s)
         return usageError(err, u"неизвестная команда «%1»"_s.arg(command));
     if (words.isEmpty())
@@ -144,21 +168,9 @@ int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& er
         return usageError(err, u"список бывает video, tv или radio"_s);
 
     std::optional<CatalogFile::ListFormat> format;
-    if (command == u"import"_s && words.isEmpty())
-        return usageError(err, u"не заданы файлы для импорта"_s);
-    if (command == u"list"_s && !words.isEmpty())
-        return usageError(err, u"у list нет других аргументов"_s);
-    if (command == u"export"_s) {
-        const QString name = parser.value(formatOption);
-        if (name == u"m3u"_s)
-            format = CatalogFile::ListFormat::M3u;
-        else if (name == u"csv"_s)
-            format = CatalogFile::ListFormat::Csv;
-        else
-            return usageError(err, u"формат бывает m3u или csv"_s);
-        if (words.size() > 1)
-            return usageError(err, u"у export один файл вывода"_s);
-    }
+    if (const int checked = checkListArguments(command, words, parser.value(formatOption), format, err);
+        checked != done)
+        return checked;
 
     // Only init makes a catalog; a mistyped name must not leave an empty file behind.
     if (!QFileInfo(db).isFile()) {

@@ -13,6 +13,31 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The about panel: the maker's site and address from Config.ini, the version, navy links.
+void dressAboutPanel(Ui::MainWindow& ui, const Site& site) {
+    ui.sLabel12->setText(site.makerLabel);
+    // The host is Config.ini's: a long one widens its label up to the panel's edge.
+    const int hostRoom = ui.sPanel1->width() - ui.sLabel12->x() - ui.sPanel1->frameWidth() - 2;
+    ui.sLabel12->resize(std::clamp(ui.sLabel12->sizeHint().width(), ui.sLabel12->width(), hostRoom),
+                        ui.sLabel12->height());
+    // Without a site both lines stay empty, captions included.
+    if (site.hasHome()) {
+        ui.sLabel13->setText(u"E-Mail: "_s + site.makerEmail);
+    } else {
+        ui.sLabel11->clear();
+        ui.sLabel13->clear();
+    }
+    ui.sLabel17->setText(AppInfo::versionLabel); // the version has one source: the build
+    // The links are navy whatever the theme.
+    for (QLabel* link : {ui.sLabel12, ui.sLabel15}) {
+        link->setStyleSheet(u"color: navy;"_s);
+    }
+}
+
+} // namespace
+
 QLabel* dressMainWindow(Ui::MainWindow& ui, QWidget& form, const Site& site) {
     form.setObjectName(u"MainForm"_s);
     form.setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -39,23 +64,7 @@ QLabel* dressMainWindow(Ui::MainWindow& ui, QWidget& form, const Site& site) {
     ui.sBitBtn5->setIcon(form.style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ui.sBitBtn9->setIcon(form.style()->standardIcon(QStyle::SP_FileDialogNewFolder));
 
-    // About panel: the links are navy whatever the theme.
-    ui.sLabel12->setText(site.makerLabel);
-    // The host is Config.ini's: a long one widens its label up to the panel's edge.
-    const int hostRoom = ui.sPanel1->width() - ui.sLabel12->x() - ui.sPanel1->frameWidth() - 2;
-    ui.sLabel12->resize(std::clamp(ui.sLabel12->sizeHint().width(), ui.sLabel12->width(), hostRoom),
-                        ui.sLabel12->height());
-    // Without a site both lines stay empty, captions included.
-    if (site.hasHome()) {
-        ui.sLabel13->setText(u"E-Mail: "_s + site.makerEmail);
-    } else {
-        ui.sLabel11->clear();
-        ui.sLabel13->clear();
-    }
-    ui.sLabel17->setText(AppInfo::versionLabel); // the version has one source: the build
-    for (QLabel* link : {ui.sLabel12, ui.sLabel15}) {
-        link->setStyleSheet(u"color: navy;"_s);
-    }
+    dressAboutPanel(ui, site);
     // The search caption is black like its box, whatever the theme.
     ui.sLabel1->setStyleSheet(u"color: black;"_s);
     // Settings tab: the proxy boxes, its save button, the service buttons, then the chooser.
