@@ -18,7 +18,10 @@ struct ListTable {
 namespace CatalogSchema {
 
 inline constexpr const char* key = "key"; // every table's integer primary key
-inline constexpr int textLength = 255;    // the declared length of the text columns of a new file
+// The declared lengths of a new file's columns: today's stream addresses (tokens, query strings)
+// and the TV fragments around them need far more than a title. An old file keeps its own.
+inline constexpr int titleLength = 255;
+inline constexpr int addressLength = 2048;
 
 // The three catalog lists in the order of MediaKind, then their three favorites lists.
 inline constexpr std::array<ListTable, 6> lists{{
@@ -43,8 +46,8 @@ inline std::string createStatements() {
     for (const ListTable& list : lists)
         statements += std::string("CREATE TABLE ") + list.name + " (" + key +
                       " INTEGER PRIMARY KEY AUTOINCREMENT, " + list.title + " TEXT(" +
-                      std::to_string(textLength) + "), " + list.address + " TEXT(" +
-                      std::to_string(textLength) + "));";
+                      std::to_string(titleLength) + "), " + list.address + " TEXT(" +
+                      std::to_string(addressLength) + "));";
     return statements;
 }
 

@@ -206,11 +206,8 @@ void MediaReader::request(Read& read) {
         if (!read || read->ended)
             return;
         read->silence->start();
+        // Between http and https either way: streams move like that (each hop is checked below).
         const QUrl next = reply->url().resolved(target);
-        if (reply->url().scheme() == u"https"_s && next.scheme() != u"https"_s) {
-            finish(*read, u"a redirect from https to plain http"_s);
-            return;
-        }
         read->url = next;
         check(next, reply, [this, weak, reply](const QString& refusal, bool inside) {
             const auto read = weak.lock();

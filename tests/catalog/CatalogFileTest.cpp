@@ -78,7 +78,7 @@ TEST(CatalogFile, ABadEntryAnywhereStoresNothingWhileTheProgramHasTheFileOpen) {
     // A fragment that would not fit its column is refused at its line; a title that would not
     // fit is cut between two characters (never inside "ё" written as е + U+0308).
     const QString longTitle = QString(254, u'ж') + u"е\u0308 хвост"_s;
-    const QByteArray longAddress = "http://tv.example/" + QByteArray(200, 'a') + "&b";
+    const QByteArray longAddress = "http://tv.example/" + QByteArray(2000, 'a') + "&b";
     const ImportResult tooLong = catalog.import(
         MediaKind::Tv, {{u"tv.m3u"_s, "#EXTINF:-1," + longTitle.toUtf8() + "\nhttp://tv.example/ok\n\n" +
                                           "#EXTINF:-1,Длинный\n" + longAddress + "\n"}});

@@ -23,7 +23,7 @@ QString shapeOf(const TempCatalog& db) {
 TEST(CatalogSchema, TheSampleCatalogAndNewFilesHaveExactlyTheSchemasTables) {
     QStringList expected;
     for (const ListTable& list : CatalogSchema::lists)
-        expected << u"%1(key INTEGER pk, %2 TEXT(255), %3 TEXT(255))"_s.arg(
+        expected << u"%1(key INTEGER pk, %2 TEXT(255), %3 TEXT(2048))"_s.arg(
             QString::fromLatin1(list.name), QString::fromLatin1(list.title),
             QString::fromLatin1(list.address));
     expected.sort();

@@ -7,6 +7,8 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -149,6 +151,31 @@ TEST_F(MediaReaderTest, ReadsOnlyWhatThePageNamesInsideTheUsersNetwork) {
     const Outcome redirected = read(reader, attacker.url(u"/to-router-playlist"_s));
     EXPECT_EQ(redirected.error, u"a redirect from the Internet into the user's network"_s);
     EXPECT_EQ(router.requests().size(), 1);
+}
+
+TEST_F(MediaReaderTest, StreamsThatMoveBetweenHttpAndHttpsStillPlay) {
+    // Broadcasters move their streams both ways; one port here speaks plain http and TLS.
+    LoopbackHttpServer station;
+    station.enableTls();
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration original = trusting;
+    trusting.addCaCertificates(QSslCertificate::fromPath(station.caFile()));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    reader.treatAsPublic(station.port());
+    const QByteArray port = QByteArray::number(station.port());
+    station.routeRaw("/legacy", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + port +
+                                    "/list.m3u8\r\nContent-Length: 0\r\n\r\n");
+    station.routeRaw("/plain", "HTTP/1.1 301 Moved\r\nLocation: https://localhost:" + port +
+                                   "/list.m3u8\r\nContent-Length: 0\r\n\r\n");
+    station.route("/list.m3u8", playlist, "application/vnd.apple.mpegurl");
+
+    for (const QString& address :
+         {u"https://localhost:%1/legacy"_s.arg(station.port()), station.url(u"/plain"_s)}) {
+        const Outcome moved = read(reader, address, {{u"text"_s, true}});
+        EXPECT_TRUE(moved.done) << address.toStdString() << ": " << moved.error.toStdString();
+        EXPECT_EQ(moved.data, playlist) << address.toStdString();
+    }
+    QSslConfiguration::setDefaultConfiguration(original);
 }
 
 TEST_F(MediaReaderTest, PassesOnlyPlaylistsAndMedia) {
