@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
 #include <functional>
 #include <gtest/gtest.h>
@@ -175,4 +176,33 @@ TEST_F(PlayerViewPlayback, VideoPagesOfTodayPlayTheirPlayer) {
     EXPECT_EQ(pageText(page.path()), u"<HTML><BODY><div align=\"center\"><object id=\"p\" width=\"320\"\r\n"
                                      u"                 height=\"240\"><param name=\"movie\" "
                                      u"value=\"/player.swf\"></object></div></BODY></HTML>"_s);
+}
+
+TEST_F(PlayerViewPlayback, EmbedsThatWantAReferrerGetTheProgramsOrigin) {
+    // An embedded player that answers an error page to a request without a Referer, as today's
+    // biggest video site does ("error 153"); its player page then asks for the player's script.
+    LoopbackHttpServer embed;
+    embed.enableTls();
+    embed.routeTo("/embed", [](const QByteArray& request) -> QByteArray {
+        const QByteArray body = request.contains("\r\nReferer: ")
+                                    ? "<html><body><script src=\"/player.js\"></script></body></html>"
+                                    : "<html><body><p>Error 153</p></body></html>";
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    embed.route("/player.js", "document.title = 'player';", "text/javascript");
+    QObject::connect(view.page(), &QWebEnginePage::certificateError, &view,
+                     [](QWebEngineCertificateError error) { error.acceptCertificate(); }); // the test's own
+    const QString embedAddress = u"https://localhost:%1/embed"_s.arg(embed.port());
+    show(u"<iframe src=\"%1\"></iframe>"_s.arg(embedAddress));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return embed.requests().size() >= 2; }, 10000));
+    const QList<QByteArray> seen = embed.requests();
+    ASSERT_GE(seen.size(), 2) << QByteArray(seen.join("\n")).toStdString();
+    EXPECT_TRUE(seen[0].startsWith("GET /embed ")) << seen[0].toStdString();
+    EXPECT_TRUE(seen[0].contains("\r\nReferer: https://org.kvelto.kvelto/\r\n")) << seen[0].toStdString();
+    EXPECT_TRUE(seen[1].startsWith("GET /player.js ")) << seen[1].toStdString();
+    // What the frame asks for itself keeps the frame's own referrer.
+    EXPECT_TRUE(seen[1].contains(QByteArray("\r\nReferer: " + embedAddress.toUtf8() + "\r\n")))
+        << seen[1].toStdString();
 }

@@ -88,6 +88,7 @@ struct LoopbackHttpServer::State {
     mutable std::mutex mutex;
     std::deque<Answer> answers;
     std::map<QByteArray, QByteArray> routes;
+    std::map<QByteArray, LoopbackHttpServer::Answerer> answerers;
     QList<QByteArray> requests;
     QList<int> requestConnections;
     int connections = 0;
@@ -160,6 +161,9 @@ struct LoopbackHttpServer::State {
                 } else if (!answers.empty()) {
                     answer = answers.front();
                     answers.pop_front();
+                } else if (const auto answerer = answerers.find(pathOf(request));
+                           answerer != answerers.end()) {
+                    answer.raw = answerer->second(request);
                 } else if (const auto route = routes.find(pathOf(request)); route != routes.end()) {
                     answer.raw = route->second;
                 } else {
@@ -227,6 +231,11 @@ void LoopbackHttpServer::route(const QByteArray& path, const QByteArray& body,
 void LoopbackHttpServer::routeRaw(const QByteArray& path, const QByteArray& raw) {
     const std::lock_guard lock(d->mutex);
     d->routes[path] = raw;
+}
+
+void LoopbackHttpServer::routeTo(const QByteArray& path, Answerer answerer) {
+    const std::lock_guard lock(d->mutex);
+    d->answerers[path] = std::move(answerer);
 }
 
 void LoopbackHttpServer::enableTls(Certificate kind) {

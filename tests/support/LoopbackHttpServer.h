@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // A small HTTP server on 127.0.0.1 for tests, running on its own thread. It
@@ -30,6 +31,10 @@ public:
     void route(const QByteArray& path, const QByteArray& body, const QByteArray& contentType = "text/html");
     // Serves the raw answer (status line, headers and body as given) for requests whose path is path.
     void routeRaw(const QByteArray& path, const QByteArray& raw);
+    // Answers requests whose path is path with what answerer makes of the raw request (run on the
+    // server's thread, under its lock).
+    using Answerer = std::function<QByteArray(const QByteArray& request)>;
+    void routeTo(const QByteArray& path, Answerer answerer);
 
     // What the generated certificate is wrong about, if anything.
     enum class Certificate { Sound, Expired, OtherHost };

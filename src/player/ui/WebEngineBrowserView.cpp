@@ -3,6 +3,7 @@
 #include "base/Shell.h"
 #include "player/MediaReader.h"
 #include "player/PopupGate.h"
+#include "player/ui/EmbedReferrer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +72,7 @@ void WebEngineBrowserView::makePlayerView() {
     auto* channel = new QWebChannel(this);
     channel->registerObject(u"mediaReader"_s, m_mediaReader);
     page()->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    page()->setUrlRequestInterceptor(new EmbedReferrer(this));
     connect(this, &QWebEngineView::urlChanged, m_mediaReader, [this](const QUrl& url) {
         if (!url.isLocalFile())
             m_mediaReader->endPage();
