@@ -39,8 +39,6 @@ Catalog::Catalog(const QString& databasePath, QObject* parent)
 Catalog::~Catalog() = default;
 
 void Catalog::open(Dialogs& dialogs) {
-    if (!m_loader.counting())
-        m_loader.startCounting();
     reportingFailures(dialogs, [this] { database.connect(); });
     m_loader.readFirstRows(dialogs);
 }
@@ -53,28 +51,22 @@ void Catalog::bindHolder(TextHolder& holder, Query& query, const QString& field,
 }
 
 void Catalog::bindCurrentItems(CurrentItems& items, QObject* context) {
-    const auto bind = [context](TextHolder& holder, Query& query, bool address) {
-        bindHolder(holder, query, address ? query.fields().address : query.fields().title, context);
-    };
-    bind(items.videoTitle, videos, false);
-    bind(items.videoPage, videos, true);
-    bind(items.channelTitle, channels, false);
-    bind(items.channelFragment, channels, true);
-    bind(items.channelLink, channels, true);
-    bind(items.stationTitle, stations, false);
-    bind(items.stationAddress, stations, true);
+    bindTitle(items.videoTitle, videos, context);
+    bindAddress(items.videoPage, videos, context);
+    bindTitle(items.channelTitle, channels, context);
+    bindAddress(items.channelFragment, channels, context);
+    bindAddress(items.channelLink, channels, context);
+    bindTitle(items.stationTitle, stations, context);
+    bindAddress(items.stationAddress, stations, context);
 }
 
 void Catalog::bindFavoriteItems(FavoriteItems& items, QObject* context) {
-    const auto bind = [context](TextHolder& holder, Query& query, bool address) {
-        bindHolder(holder, query, address ? query.fields().address : query.fields().title, context);
-    };
-    bind(items.videoTitle, favoriteVideos, false);
-    bind(items.videoAddress, favoriteVideos, true);
-    bind(items.channelTitle, favoriteChannels, false);
-    bind(items.channelAddress, favoriteChannels, true);
-    bind(items.stationTitle, favoriteStations, false);
-    bind(items.stationAddress, favoriteStations, true);
+    bindTitle(items.videoTitle, favoriteVideos, context);
+    bindAddress(items.videoAddress, favoriteVideos, context);
+    bindTitle(items.channelTitle, favoriteChannels, context);
+    bindAddress(items.channelAddress, favoriteChannels, context);
+    bindTitle(items.stationTitle, favoriteStations, context);
+    bindAddress(items.stationAddress, favoriteStations, context);
 }
 
 Query& Catalog::list(MediaKind kind) {

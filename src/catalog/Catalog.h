@@ -47,6 +47,13 @@ public:
     // Keeps a holder equal to one field of a query's current row, for as long as
     // `context` lives.
     static void bindHolder(TextHolder& holder, Query& query, const QString& field, QObject* context);
+    // The same for the query's title or address field.
+    static void bindTitle(TextHolder& holder, Query& query, QObject* context) {
+        bindHolder(holder, query, query.fields().title, context);
+    }
+    static void bindAddress(TextHolder& holder, Query& query, QObject* context) {
+        bindHolder(holder, query, query.fields().address, context);
+    }
     void bindCurrentItems(CurrentItems& items, QObject* context);
     void bindFavoriteItems(FavoriteItems& items, QObject* context);
 

@@ -28,7 +28,8 @@ public:
     ListLoader(const ListLoader&) = delete;
     ListLoader& operator=(const ListLoader&) = delete;
 
-    // Starts counting the rows in the background (readFirstRows() starts it when nothing did).
+    // Starts counting the rows in the background (readFirstRows() starts it when nothing did, after
+    // the connection was made).
     void startCounting();
     [[nodiscard]] bool counting() const { return m_counts[0].valid(); }
     // Reads every list's first rows, in order, each failure in an error box of its own; a list
