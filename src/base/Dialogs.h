@@ -17,7 +17,11 @@ public:
     virtual void error(const QString& text) = 0;
     // Information icon, one "OK" button.
     virtual void information(const QString& text) = 0;
+    // The same with a longer text the box shows behind its own "Show Details…" button.
+    virtual void information(const QString& text, const QString& details) = 0;
     // The open-file dialog for one or more existing files; empty when cancelled. `filters`
     // in the "Name (*.a *.b);;Other (*)" form.
     [[nodiscard]] virtual QStringList chooseFiles(const QString& caption, const QString& filters) = 0;
+    // A one-line text asked for in a box with `label` over its field; empty when cancelled.
+    [[nodiscard]] virtual QString askText(const QString& caption, const QString& label) = 0;
 };

@@ -1,6 +1,7 @@
 #include "catalog/CatalogFile.h"
 
 #include "base/Failure.h"
+#include "base/PageSource.h"
 #include "catalog/CatalogSchema.h"
 #include "catalog/Database.h"
 #include "catalog/PlaylistWriter.h"
@@ -23,7 +24,8 @@ const ListTable& tableOf(MediaKind kind) {
 }
 
 const QRegularExpression& tvFragmentShape() {
-    static const QRegularExpression shape(u"^<video controls autoplay src=\"([^\"]*)\"></video>$"_s);
+    static const QRegularExpression shape(
+        u"^<video controls autoplay src=\"([^\"]*)\"(?: data-referer=\"([^\"]*)\")?(?: data-user-agent=\"([^\"]*)\")?></video>$"_s);
     return shape;
 }
 
@@ -131,74 +133,104 @@ void CatalogFile::create(const QString& path) {
     }
 }
 
-ImportResult CatalogFile::importFiles(MediaKind kind, const QStringList& files, const Progress& progress) {
-    QList<std::pair<QString, QByteArray>> playlists;
-    ImportResult unreadable;
+bool CatalogFile::isWebAddress(const QString& place) {
+    return place.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
+           place.startsWith(u"https://"_s, Qt::CaseInsensitive);
+}
+
+ImportResult CatalogFile::importFiles(MediaKind kind, const QStringList& files, ImportMode mode,
+                                      const Progress& progress, PageSource* web) {
+    QList<PlaylistSource> playlists;
+    QList<CatalogProblem> unreadable;
     for (const QString& name : files) {
+        if (web && isWebAddress(name)) {
+            try {
+                FetchedFile list = web->fetchFile(name);
+                playlists.append({name, std::move(list.bytes), QUrl(list.address)});
+            } catch (const Failure& failure) {
+                unreadable.append({name, 0, u"список не скачивается: %1"_s.arg(failure.message())});
+            }
+            continue;
+        }
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly))
-            unreadable.errors.append({name, 0, u"файл не читается: %1"_s.arg(file.errorString())});
+            unreadable.append({name, 0, u"файл не читается: %1"_s.arg(file.errorString())});
         else
             playlists.append({name, file.readAll()});
     }
-    if (!unreadable.errors.isEmpty())
-        return unreadable;
-    return import(kind, playlists, progress);
+    if (!unreadable.isEmpty() && mode == ImportMode::AllOrNothing)
+        return {0, 0, unreadable, {}};
+    ImportResult result = import(kind, playlists, mode, progress);
+    result.errors = unreadable + result.errors;
+    return result;
 }
 
-ImportResult CatalogFile::import(MediaKind kind, const QList<std::pair<QString, QByteArray>>& playlists,
+ImportResult CatalogFile::import(MediaKind kind, const QList<PlaylistSource>& playlists, ImportMode mode,
                                  const Progress& progress) {
     ImportResult result;
-    QList<ImportEntry> entries = readPlaylists(playlists, result);
-    if (!result.errors.isEmpty())
-        return result;
+    QList<ImportEntry> entries = readPlaylists(kind, playlists, result);
     checkEntries(kind, entries, result);
-    if (!result.errors.isEmpty())
+    if (entries.isEmpty() || (mode == ImportMode::AllOrNothing && !result.errors.isEmpty()))
         return result;
     storeEntries(kind, entries, progress, result);
     return result;
 }
 
 QList<CatalogFile::ImportEntry>
-CatalogFile::readPlaylists(const QList<std::pair<QString, QByteArray>>& playlists, ImportResult& result) {
+CatalogFile::readPlaylists(MediaKind kind, const QList<PlaylistSource>& playlists, ImportResult& result) {
     QList<ImportEntry> entries;
-    for (const auto& [name, bytes] : playlists) {
-        const Playlist list = PlaylistReader::read(bytes);
+    for (const PlaylistSource& source : playlists) {
+        Playlist list = PlaylistReader::read(source.bytes, source.base);
         for (const PlaylistProblem& problem : list.errors)
-            result.errors.append({name, problem.line, problem.text});
+            result.errors.append({source.name, problem.line, problem.text});
         for (const PlaylistProblem& problem : list.warnings)
-            result.warnings.append({name, problem.line, problem.text});
-        for (const PlaylistEntry& entry : list.entries)
-            entries.append({entry, name});
+            result.warnings.append({source.name, problem.line, problem.text});
+        for (PlaylistEntry& entry : list.entries) {
+            // A video row is a web page's address, which the program reads with its own request.
+            if (kind == MediaKind::Video && !entry.headers.isEmpty()) {
+                result.warnings.append(
+                    {source.name, entry.line,
+                     u"Referer и User-Agent берутся только для ТВ и радио, у видео они пропущены"_s});
+                entry.headers = {};
+            }
+            entries.append({std::move(entry), source.name});
+        }
     }
     return entries;
 }
 
 QString CatalogFile::storedAddress(MediaKind kind, const PlaylistEntry& entry) {
-    return kind == MediaKind::Tv ? tvFragment(entry.address) : entry.address;
+    return kind == MediaKind::Tv ? tvFragment(entry.address, entry.headers) : rowKey(entry);
+}
+
+QString CatalogFile::rowKey(const PlaylistEntry& entry) {
+    return HeadedAddress::join(entry.address, entry.headers);
 }
 
 void CatalogFile::checkEntries(MediaKind kind, QList<ImportEntry>& entries, ImportResult& result) {
+    if (entries.isEmpty())
+        return;
     const ListTable& table = tableOf(kind);
     const Limits limits = engine([&] { return limitsOf(database().handle(), table); });
     const QString column = QString::fromLatin1(table.address);
-    // Checked in full before anything is written. What is stored is made again while writing
-    // rather than kept: a list of 100,000 channels would otherwise be held twice.
+    // What is stored is made again while writing rather than kept: a list of 100,000
+    // channels would otherwise be held twice.
+    const auto tooLong = [&](const ImportEntry& item) {
+        const qsizetype length = storedAddress(kind, item.entry).size();
+        if (limits.address < 0 || length <= limits.address)
+            return false;
+        result.errors.append(
+            {item.origin, item.entry.line,
+             (kind == MediaKind::Tv
+                  ? u"адрес слишком длинный: длина разметки плеера с ним %1, а столбец %2 вмещает не более %3"_s
+                  : u"адрес слишком длинный: его длина %1, а столбец %2 вмещает не более %3"_s)
+                 .arg(length)
+                 .arg(column)
+                 .arg(limits.address)});
+        return true;
+    };
+    entries.removeIf(tooLong);
     for (auto& [entry, origin] : entries) {
-        const qsizetype length = storedAddress(kind, entry).size();
-        if (limits.address >= 0 && length > limits.address) {
-            result.errors.append(
-                {origin, entry.line,
-                 kind == MediaKind::Tv
-                     ? u"адрес слишком длинный: длина разметки плеера с ним %1, а столбец %2 вмещает не более %3"_s
-                           .arg(length)
-                           .arg(column)
-                           .arg(limits.address)
-                     : u"адрес слишком длинный: его длина %1, а столбец %2 вмещает не более %3"_s.arg(length)
-                           .arg(column)
-                           .arg(limits.address)});
-            continue;
-        }
         if (limits.title >= 0 && entry.title.size() > limits.title) {
             entry.title = cutAtCharacter(entry.title, limits.title);
             result.warnings.append(
@@ -219,8 +251,9 @@ QSet<std::pair<QString, QString>> CatalogFile::presentRows(MediaKind kind, qsize
     while (existing.executeStep()) {
         QString address = fromColumn(existing.getColumn(1));
         if (kind == MediaKind::Tv) {
-            const QString inside = addressOfTvFragment(address);
-            address = inside.isEmpty() ? QChar(1) + address : inside;
+            const HeadedAddress inside = streamOfTvFragment(address);
+            address = inside.address.isEmpty() ? QChar(1) + address
+                                               : HeadedAddress::join(inside.address, inside.headers);
         }
         present.insert({fromColumn(existing.getColumn(0)), address});
     }
@@ -241,7 +274,7 @@ void CatalogFile::storeEntries(MediaKind kind, const QList<ImportEntry>& entries
             const PlaylistEntry& entry = entries[i].entry;
             if (progress && i % 4096 == 0)
                 progress(i, total);
-            std::pair<QString, QString> pair{entry.title, entry.address};
+            std::pair<QString, QString> pair{entry.title, rowKey(entry)};
             if (present.contains(pair)) {
                 ++result.duplicates;
                 continue;
@@ -280,8 +313,9 @@ QByteArray CatalogFile::exportList(MediaKind kind, ListFormat format, QList<Cata
     PlaylistWriter playlist(format);
     for (qsizetype i = 0; i < all.size(); ++i) {
         const CatalogRow& row = all[i];
-        const QString address = kind == MediaKind::Tv ? addressOfTvFragment(row.address) : row.address;
-        if (address.isEmpty()) {
+        const HeadedAddress address =
+            kind == MediaKind::Tv ? streamOfTvFragment(row.address) : HeadedAddress::split(row.address);
+        if (address.address.isEmpty()) {
             warnings.append(
                 {m_path, static_cast<int>(i + 1),
                  kind == MediaKind::Tv
@@ -290,7 +324,7 @@ QByteArray CatalogFile::exportList(MediaKind kind, ListFormat format, QList<Cata
                      : u"«%1»: адреса нет, запись пропущена"_s.arg(row.title)});
             continue;
         }
-        playlist.add(row.title, address);
+        playlist.add(row.title, address.address, address.headers);
     }
     return playlist.text();
 }
@@ -299,11 +333,20 @@ QString CatalogFile::schemaSql() {
     return QString::fromStdString(CatalogSchema::createStatements());
 }
 
-QString CatalogFile::tvFragment(const QString& address) {
-    return u"<video controls autoplay src=\""_s + address.toHtmlEscaped() + u"\"></video>"_s;
+QString CatalogFile::tvFragment(const QString& address, const StreamHeaders& headers) {
+    QString fragment = u"<video controls autoplay src=\""_s + address.toHtmlEscaped() + u'"';
+    if (!headers.referer.isEmpty())
+        fragment += u" data-referer=\""_s + headers.referer.toHtmlEscaped() + u'"';
+    if (!headers.userAgent.isEmpty())
+        fragment += u" data-user-agent=\""_s + headers.userAgent.toHtmlEscaped() + u'"';
+    return fragment + u"></video>"_s;
 }
 
-QString CatalogFile::addressOfTvFragment(const QString& fragment) {
+HeadedAddress CatalogFile::streamOfTvFragment(const QString& fragment) {
     const auto match = tvFragmentShape().match(fragment.trimmed());
-    return match.hasMatch() ? unescapeAttribute(match.captured(1)) : QString();
+    if (!match.hasMatch())
+        return {};
+    return {unescapeAttribute(match.captured(1)),
+            {unescapeAttribute(match.captured(2)), unescapeAttribute(match.captured(3))},
+            {}};
 }

@@ -8,10 +8,12 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
 class Database;
+class PageSource;
 
 // A problem found while importing or exporting: in a playlist FILE at LINE, or in the catalog
 // (LINE 0 when it concerns the whole file).
@@ -26,9 +28,22 @@ struct CatalogProblem {
 
 struct ImportResult {
     int added = 0;
-    int duplicates = 0; // entries already in the list (same title and address), not added again
-    QList<CatalogProblem> errors;
-    QList<CatalogProblem> warnings;
+    int duplicates = 0;             // entries already in the list (same title and address), not added again
+    QList<CatalogProblem> errors;   // each an entry left out, or a file that gave nothing
+    QList<CatalogProblem> warnings; // taken anyway, or lines that held no entry
+};
+
+// A playlist to import: a name for the messages, its bytes, and the address it was downloaded
+// from (relative entries are resolved against it; empty for a file on disk).
+struct PlaylistSource {
+    QString name;
+    QByteArray bytes;
+    QUrl base = {};
+};
+
+enum class ImportMode {
+    TakeWhatFits, // entries that cannot be stored are left out and named, the rest is added
+    AllOrNothing, // any entry with a problem leaves the catalog untouched
 };
 
 struct CatalogRow {
@@ -55,13 +70,20 @@ public:
     // The statements that make those six tables.
     [[nodiscard]] static QString schemaSql();
 
-    // Reads every playlist and checks every entry first; only when nothing is wrong are the
-    // entries stored, all in one transaction. With errors the catalog file is not touched.
-    // Throws Failure when the catalog cannot be opened or written.
+    // Reads every playlist and checks every entry first, finding every problem in one pass;
+    // then stores the entries that can be stored, all in one transaction (with AllOrNothing,
+    // only when nothing was wrong). Throws Failure when the catalog cannot be opened or written.
+    // `files` may also name http and https addresses of lists, which `web` downloads (without
+    // one they are read as file names); relative entries of such a list are resolved against
+    // the address it came from.
     [[nodiscard]] ImportResult importFiles(MediaKind kind, const QStringList& files,
-                                           const Progress& progress = {});
-    // The same for playlists already read (name for the messages, content).
-    [[nodiscard]] ImportResult import(MediaKind kind, const QList<std::pair<QString, QByteArray>>& playlists,
+                                           ImportMode mode = ImportMode::TakeWhatFits,
+                                           const Progress& progress = {}, PageSource* web = nullptr);
+    // Whether an argument names a list on the web rather than a file.
+    [[nodiscard]] static bool isWebAddress(const QString& place);
+    // The same for playlists already read.
+    [[nodiscard]] ImportResult import(MediaKind kind, const QList<PlaylistSource>& playlists,
+                                      ImportMode mode = ImportMode::TakeWhatFits,
                                       const Progress& progress = {});
 
     // The list's rows in the engine's order. Throws Failure.
@@ -69,10 +91,14 @@ public:
     // The list written as a playlist; rows that cannot be written are reported in `warnings`.
     [[nodiscard]] QByteArray exportList(MediaKind kind, ListFormat format, QList<CatalogProblem>& warnings);
 
-    // How a TV channel's address is stored: a fragment the player page shows as it is.
-    [[nodiscard]] static QString tvFragment(const QString& address);
-    // The address inside such a fragment; empty when the fragment is of another shape.
-    [[nodiscard]] static QString addressOfTvFragment(const QString& fragment);
+    // How a TV channel's address is stored: a fragment the player page shows as it is, with
+    // the request headers its stream wants as data-referer and data-user-agent.
+    [[nodiscard]] static QString tvFragment(const QString& address, const StreamHeaders& headers = {});
+    // The address inside such a fragment (empty when the fragment is of another shape) and its headers.
+    [[nodiscard]] static HeadedAddress streamOfTvFragment(const QString& fragment);
+    [[nodiscard]] static QString addressOfTvFragment(const QString& fragment) {
+        return streamOfTvFragment(fragment).address;
+    }
 
 private:
     // An entry read for import, with the playlist it came from.
@@ -82,13 +108,16 @@ private:
     };
     // Reading, checking and storing: each step adds its problems to the result, and the next
     // runs only when there are no errors.
-    static QList<ImportEntry> readPlaylists(const QList<std::pair<QString, QByteArray>>& playlists,
+    static QList<ImportEntry> readPlaylists(MediaKind kind, const QList<PlaylistSource>& playlists,
                                             ImportResult& result);
+    // Leaves out the entries that do not fit the catalog's columns, naming each.
     void checkEntries(MediaKind kind, QList<ImportEntry>& entries, ImportResult& result);
     void storeEntries(MediaKind kind, const QList<ImportEntry>& entries, const Progress& progress,
                       ImportResult& result);
     [[nodiscard]] QSet<std::pair<QString, QString>> presentRows(MediaKind kind, qsizetype expected);
     [[nodiscard]] static QString storedAddress(MediaKind kind, const PlaylistEntry& entry);
+    // An entry's address with its headers, as rows are told apart.
+    [[nodiscard]] static QString rowKey(const PlaylistEntry& entry);
     Database& database();
 
     QString m_path;

@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QUtf8StringView>
 
@@ -65,19 +66,36 @@ const QString badAddress =
 
 class Collector {
 public:
-    explicit Collector(Playlist& list) : m_list(list) {}
+    Collector(Playlist& list, QUrl base) : m_list(list), m_base(std::move(base)) {}
     void error(int line, const QString& text) { m_list.errors.append({line, text}); }
     void warning(int line, const QString& text) { m_list.warnings.append({line, text}); }
-    void entry(const QString& title, const QString& address, int line) {
-        if (!PlaylistReader::isPlayableAddress(address)) {
-            error(line, badAddress.arg(address));
+
+    // An entry as the list writes it; `headers` are what directives before it asked for, which
+    // a '|' tail after the address overrides.
+    void entry(const QString& title, const QString& text, int line, StreamHeaders headers = {}) {
+        HeadedAddress headed = HeadedAddress::split(text);
+        for (const QString& key : headed.ignoredKeys)
+            warning(
+                line,
+                u"«%1» после «|» не поддерживается и пропущено; берутся только Referer и User-Agent"_s.arg(
+                    key));
+        QString address = headed.address;
+        if (m_base.isValid() && QUrl(address).isRelative() && !address.contains(u'\\'))
+            address = m_base.resolved(QUrl(address)).toString();
+        if (const QString why = PlaylistReader::whyNotPlayable(address); !why.isEmpty()) {
+            error(line, why);
             return;
         }
-        m_list.entries.append({title.isEmpty() ? address : title, address, line});
+        if (!headed.headers.referer.isEmpty())
+            headers.referer = headed.headers.referer;
+        if (!headed.headers.userAgent.isEmpty())
+            headers.userAgent = headed.headers.userAgent;
+        m_list.entries.append({title.isEmpty() ? address : title, address, headers, line});
     }
 
 private:
     Playlist& m_list;
+    QUrl m_base;
 };
 
 bool startsWithCi(QStringView text, QStringView prefix) {
@@ -105,8 +123,26 @@ QString extinfTitle(QByteArrayView line) {
     return {};
 }
 
+// Whether a line of an M3U that is no directive means to be an entry: an address, or a path
+// (which is then refused as one). Other lines ("=====Sports=====") decorate the list.
+bool looksLikeEntry(QByteArrayView line) {
+    static const QRegularExpression shape(
+        u"^[A-Za-z][A-Za-z0-9+.-]*:|[/\\\\]|\\.[A-Za-z0-9]{2,5}(\\|.*)?$"_s);
+    return shape.match(QString::fromUtf8(line.data(), line.size())).hasMatch();
+}
+
+// The value of an #EXTVLCOPT line's option `name` ("#EXTVLCOPT:http-referrer=…"); null when
+// the line sets another one.
+QString vlcOption(QByteArrayView line, QByteArrayView name) {
+    const QByteArrayView option = line.sliced(qstrlen("#EXTVLCOPT:")).trimmed();
+    if (!startsWithCi(option, name) || option.size() <= name.size() || option[name.size()] != '=')
+        return {};
+    return fromUtf8(option.sliced(name.size() + 1).trimmed());
+}
+
 void readM3u(const QList<QByteArrayView>& lines, Collector& out) {
     QString title;
+    StreamHeaders headers;
     int titleLine = 0; // the line of an #EXTINF still waiting for its address
     for (int i = 0; i < lines.size(); ++i) {
         const QByteArrayView line = lines[i].trimmed();
@@ -118,11 +154,22 @@ void readM3u(const QList<QByteArrayView>& lines, Collector& out) {
                     out.warning(titleLine, u"у записи #EXTINF нет адреса, она пропущена"_s);
                 title = extinfTitle(line);
                 titleLine = i + 1;
+            } else if (startsWithCi(line, "#EXTVLCOPT:")) {
+                if (const QString referer = vlcOption(line, "http-referrer"); !referer.isNull())
+                    headers.referer = referer;
+                if (const QString agent = vlcOption(line, "http-user-agent"); !agent.isNull())
+                    headers.userAgent = agent;
             }
-            continue; // #EXTM3U, #EXTVLCOPT, #EXTGRP and comments
+            continue; // #EXTM3U, #EXTGRP, #KODIPROP and comments
         }
-        out.entry(title, fromUtf8(line), i + 1);
+        if (!looksLikeEntry(line)) {
+            out.warning(i + 1,
+                        u"строка «%1» — не адрес и не директива, пропущена"_s.arg(fromUtf8(line).left(80)));
+            continue;
+        }
+        out.entry(title, fromUtf8(line), i + 1, headers);
         title.clear();
+        headers = {};
         titleLine = 0;
     }
     if (titleLine > 0)
@@ -145,7 +192,7 @@ void readPls(const QList<QStringView>& lines, Collector& out) {
             continue;
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0) {
-            out.error(i + 1, u"строка не похожа на запись PLS (ключ=значение)"_s);
+            out.warning(i + 1, u"строка не похожа на запись PLS (ключ=значение), пропущена"_s);
             continue;
         }
         const auto match = numbered.match(line.left(equals).trimmed());
@@ -178,6 +225,9 @@ void readPls(const QList<QStringView>& lines, Collector& out) {
 class CsvReader {
 public:
     CsvReader(const QString& text, Collector& out) : m_text(text), m_out(out) {}
+
+    // Records of two fields read, a header aside; none means the file is no such list.
+    [[nodiscard]] int pairs() const { return m_pairs; }
 
     void read() {
         for (m_at = 0; m_at < m_text.size(); ++m_at) {
@@ -244,11 +294,13 @@ private:
             // A first record whose second field is no address is a header.
             const bool header = m_firstRecord && m_fields.size() == 2 && !m_fields[1].contains(u"://"_s);
             m_firstRecord = false;
-            if (m_fields.size() != 2)
+            if (m_fields.size() != 2) {
                 m_out.error(m_recordLine,
                             u"нужны два поля, «название,адрес», а их %1"_s.arg(m_fields.size()));
-            else if (!header)
+            } else if (!header) {
+                ++m_pairs;
                 m_out.entry(m_fields[0].trimmed(), m_fields[1].trimmed(), m_recordLine);
+            }
         }
         m_fields.clear();
         m_recordOpen = false;
@@ -263,12 +315,16 @@ private:
     bool m_wasQuoted = false;  // the current field began with a quote
     bool m_recordOpen = false; // something of the current record has been read
     bool m_firstRecord = true;
+    int m_pairs = 0;
     int m_line = 1;
     int m_recordLine = 1;
 };
 
-void readCsv(const QString& text, Collector& out) {
-    CsvReader(text, out).read();
+// False when not one record was a "title,address" pair: then the file is no such list.
+bool readCsv(const QString& text, Collector& out) {
+    CsvReader reader(text, out);
+    reader.read();
+    return reader.pairs() > 0;
 }
 
 // An HLS playlist names the segments or variants of one stream.
@@ -282,7 +338,7 @@ int hlsLine(const QList<QByteArrayView>& lines) {
     return 0;
 }
 
-enum class Format { M3u, Pls, Csv };
+enum class Format { M3u, Pls, Csv, Page, Json };
 
 Format formatOf(const QList<QByteArrayView>& lines) {
     static const QRegularExpression plsKey(u"^file\\d+\\s*="_s, QRegularExpression::CaseInsensitiveOption);
@@ -292,57 +348,112 @@ Format formatOf(const QList<QByteArrayView>& lines) {
             continue;
         if (startsWithCi(line, u"[playlist]") || plsKey.match(line).hasMatch())
             return Format::Pls;
-        if (line.startsWith(u'#') || PlaylistReader::isPlayableAddress(line))
+        if (line.startsWith(u'<'))
+            return Format::Page;
+        if (line.startsWith(u'{') ||
+            (line.startsWith(u'[') && (line.size() == 1 || u"{[\""_s.contains(line[1]))))
+            return Format::Json;
+        // A line without a comma is an M3U's address or path, whatever it holds.
+        if (line.startsWith(u'#') || !line.contains(u',') ||
+            PlaylistReader::isPlayableAddress(HeadedAddress::split(line).address))
             return Format::M3u;
         return Format::Csv;
     }
     return Format::M3u;
 }
 
-} // namespace
-
-bool PlaylistReader::isPlayableAddress(const QString& address) {
-    if (address.isEmpty())
-        return false;
-    for (const QChar c : address)
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace())
-            return false;
-    const QUrl url(address);
-    return url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
+// The bytes of a text with a UTF-16 byte order mark as UTF-8; others as they are.
+QByteArray fromUtf16(const QByteArray& bytes) {
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (!little && !bytes.startsWith("\xFE\xFF"))
+        return bytes;
+    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return QString(decoder(bytes.sliced(2))).toUtf8();
 }
 
-Playlist PlaylistReader::read(const QByteArray& bytes) {
-    Playlist list;
-    Collector out(list);
-    if (const int line = firstBinaryLine(bytes)) {
-        out.error(line, u"файл двоичный, это не список воспроизведения"_s);
-        return list;
-    }
-    const QByteArray body = utf8Body(bytes);
-    if (QByteArrayView(body).trimmed().isEmpty()) {
-        out.error(1, u"файл пуст"_s);
-        return list;
-    }
+const QString notAList =
+    u"это не список воспроизведения: %1; нужен список M3U, PLS или CSV «название,адрес»"_s;
+
+void readList(const QByteArray& body, Collector& out, Playlist& list) {
     const QList<QByteArrayView> lines = splitByteLines(body);
     switch (formatOf(lines)) {
-    case Format::Pls: {
-        const QString text = QString::fromUtf8(body);
-        readPls(splitLines(text), out);
-        break;
-    }
+    case Format::Pls:
+        readPls(splitLines(QString::fromUtf8(body)), out);
+        return;
+    case Format::Page:
+        out.error(1, notAList.arg(u"в файле веб-страница или документ XML"_s));
+        return;
+    case Format::Json:
+        out.error(1, notAList.arg(u"в файле данные JSON"_s));
+        return;
     case Format::Csv:
-        readCsv(QString::fromUtf8(body), out);
-        break;
+        if (!readCsv(QString::fromUtf8(body), out)) {
+            list.errors.clear();
+            out.error(1, notAList.arg(u"ни одна строка не похожа на «название,адрес»"_s));
+        }
+        return;
     case Format::M3u:
         if (const int line = hlsLine(lines)) {
             out.error(line, u"это HLS-плейлист одного потока, а не список каналов; чтобы добавить поток, "
                             u"импортируйте его адрес одной записью: строкой адреса в файле .m3u или "
                             u"строкой «название,адрес» в файле .csv"_s);
-            return list;
+            return;
         }
         readM3u(lines, out);
-        break;
+        // Lines that were skipped and none an entry: prose, not a list.
+        if (list.entries.isEmpty() && list.errors.isEmpty() && !list.warnings.isEmpty()) {
+            list.warnings.clear();
+            out.error(1, notAList.arg(u"ни одна строка не адрес"_s));
+        }
+        return;
     }
+}
+
+const QStringList& streamingSchemes() {
+    static const QStringList schemes{u"http"_s,  u"https"_s, u"rtsp"_s, u"rtsps"_s, u"rtmp"_s, u"rtmps"_s,
+                                     u"rtmpe"_s, u"rtmpt"_s, u"rtp"_s,  u"udp"_s,   u"mms"_s,  u"mmsh"_s};
+    return schemes;
+}
+
+} // namespace
+
+QString PlaylistReader::whyNotPlayable(const QString& address) {
+    if (address.isEmpty())
+        return u"пустой адрес"_s;
+    for (const QChar c : address)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace())
+            return u"в адресе «%1» пробел или управляющий символ"_s.arg(address);
+    static const QRegularExpression localPath(u"^([A-Za-z]:[\\\\/]|[/\\\\~]|file:)"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (localPath.match(address).hasMatch())
+        return u"«%1» — путь к файлу на диске, а в каталог попадают только адреса в сети"_s.arg(address);
+    const QUrl url(address);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return badAddress.arg(address);
+    if (!streamingSchemes().contains(url.scheme().toLower()))
+        return u"адрес «%1»: схема %2 не для потоков; нужен адрес http, https, rtsp, rtmp, udp или mms"_s.arg(
+            address, url.scheme());
+    return {};
+}
+
+bool PlaylistReader::isPlayableAddress(const QString& address) {
+    return whyNotPlayable(address).isEmpty();
+}
+
+Playlist PlaylistReader::read(const QByteArray& bytes, const QUrl& base) {
+    Playlist list;
+    Collector out(list, base);
+    const QByteArray text = fromUtf16(bytes);
+    if (const int line = firstBinaryLine(text)) {
+        out.error(line, u"файл двоичный, это не список воспроизведения"_s);
+        return list;
+    }
+    const QByteArray body = utf8Body(text);
+    if (QByteArrayView(body).trimmed().isEmpty()) {
+        out.error(1, u"файл пуст"_s);
+        return list;
+    }
+    readList(body, out, list);
     if (list.entries.isEmpty() && list.errors.isEmpty())
         out.error(1, u"в списке нет ни одной записи"_s);
     return list;

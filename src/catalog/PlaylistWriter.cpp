@@ -14,18 +14,26 @@ QByteArray csvField(const QString& text) {
     return '"' + quoted.toUtf8() + '"';
 }
 
+// In M3U every line is one thing: line breaks inside a text become blanks.
+QByteArray oneLine(QString text) {
+    return text.replace(u'\r', u' ').replace(u'\n', u' ').toUtf8();
+}
+
 } // namespace
 
 PlaylistWriter::PlaylistWriter(Format format)
     : m_format(format),
       m_text(format == Format::M3u ? QByteArray("#EXTM3U\n") : QByteArray("title,address\n")) {}
 
-void PlaylistWriter::add(const QString& title, const QString& address) {
+void PlaylistWriter::add(const QString& title, const QString& address, const StreamHeaders& headers) {
     if (m_format == Format::M3u) {
-        QString line = title;
-        line.replace(u'\r', u' ').replace(u'\n', u' ');
-        m_text += "#EXTINF:-1," + line.toUtf8() + '\n' + address.toUtf8() + '\n';
+        m_text += "#EXTINF:-1," + oneLine(title) + '\n';
+        if (!headers.referer.isEmpty())
+            m_text += "#EXTVLCOPT:http-referrer=" + oneLine(headers.referer) + '\n';
+        if (!headers.userAgent.isEmpty())
+            m_text += "#EXTVLCOPT:http-user-agent=" + oneLine(headers.userAgent) + '\n';
+        m_text += address.toUtf8() + '\n';
     } else {
-        m_text += csvField(title) + ',' + csvField(address) + '\n';
+        m_text += csvField(title) + ',' + csvField(HeadedAddress::join(address, headers)) + '\n';
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/StreamHeaders.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,8 +13,9 @@ public:
 
     explicit PlaylistWriter(Format format);
 
-    // One entry; a title's line breaks become blanks in M3U, where a title is one line.
-    void add(const QString& title, const QString& address);
+    // One entry; a title's line breaks become blanks in M3U, where a title is one line. The
+    // stream's request headers go in #EXTVLCOPT lines in M3U, after a '|' in CSV.
+    void add(const QString& title, const QString& address, const StreamHeaders& headers = {});
     [[nodiscard]] const QByteArray& text() const { return m_text; }
 
 private:

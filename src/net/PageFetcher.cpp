@@ -134,6 +134,18 @@ QString PageFetcher::get(const QString& address) {
 }
 
 FetchedPage PageFetcher::fetch(const QString& address) {
+    const auto [answer, from] = download(address);
+    if (answer.status == 204)
+        return {QString(), from};
+    return {CharsetDecoder::decode(answer.body, headerValue(answer.headers, "content-type")), from};
+}
+
+FetchedFile PageFetcher::fetchFile(const QString& address) {
+    const auto [answer, from] = download(address);
+    return {answer.status == 204 ? QByteArray() : answer.body, from};
+}
+
+std::pair<HttpAnswer, QString> PageFetcher::download(const QString& address) {
     // The wait callback may run other code of the program; none of it may start a second
     // Get on the connection this one is using.
     if (m_busy)
@@ -147,7 +159,7 @@ FetchedPage PageFetcher::fetch(const QString& address) {
     QString current = address;
     for (int redirects = 0;; ++redirects) {
         const HttpAddress target = HttpAddress::parse(current);
-        const HttpAnswer answer = exchange(target);
+        HttpAnswer answer = exchange(target);
         const QString statusLine = QString::fromLatin1(answer.statusLine);
         if (!answer.status)
             throw Failure(statusLine);
@@ -167,9 +179,7 @@ FetchedPage PageFetcher::fetch(const QString& address) {
             throw Failure(statusLine);
         if (answer.bodyFailure)
             throw Failure(*answer.bodyFailure);
-        if (status == 204)
-            return {QString(), current};
-        return {CharsetDecoder::decode(answer.body, headerValue(answer.headers, "content-type")), current};
+        return {std::move(answer), current};
     }
 }
 

@@ -37,6 +37,7 @@ public:
 
     QString get(const QString& address) override;
     FetchedPage fetch(const QString& address) override;
+    FetchedFile fetchFile(const QString& address) override;
 
     // An empty server means no proxy; read afresh by every Get.
     void setProxyServer(const QString& server) { m_proxyServer = server; }
@@ -54,6 +55,8 @@ public:
     void setExtraCaFile(const QString& path);
 
 private:
+    // A Get with its redirects followed: the successful answer and the address it came from.
+    std::pair<HttpAnswer, QString> download(const QString& address);
     // One request and its answer, the body read whatever the status.
     HttpAnswer exchange(const HttpAddress& target);
     HttpConnection& connectionFor(const HttpAddress& address, bool viaProxy);

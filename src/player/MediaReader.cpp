@@ -56,6 +56,7 @@ MediaReader::~MediaReader() {
 
 void MediaReader::startPage(const QString& rowText) {
     endPage();
+    m_stream = RowStream::of(rowText);
     static const QRegularExpression addresses(u"https?://[^\\s\"'<>\\\\]+"_s,
                                               QRegularExpression::CaseInsensitiveOption);
     for (auto it = addresses.globalMatch(rowText); it.hasNext();) {
@@ -72,6 +73,7 @@ void MediaReader::endPage() {
     m_reads.clear();
     m_waiting.clear();
     m_namedHosts.clear();
+    m_stream = {};
 }
 
 void MediaReader::treatAsPublic(quint16 loopbackPort) {
@@ -191,6 +193,12 @@ void MediaReader::request(Read& read) {
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(m_limits.redirects);
     request.setRawHeader("Accept", "*/*");
+    if (m_stream.isFor(read.url)) {
+        if (!m_stream.headers.referer.isEmpty())
+            request.setRawHeader("Referer", m_stream.headers.referer.toUtf8());
+        if (!m_stream.headers.userAgent.isEmpty())
+            request.setRawHeader("User-Agent", m_stream.headers.userAgent.toUtf8());
+    }
     if (read.from >= 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(read.from) + '-' +
                                           (read.to >= 0 ? QByteArray::number(read.to) : QByteArray()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/StreamHeaders.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -49,8 +51,9 @@ public:
     ~MediaReader() override;
 
     // A new page is shown for a catalog row whose text (address or fragment) is rowText: hosts
-    // it names (with their ports) may be inside the user's network. Ends every read of the
-    // page before.
+    // it names (with their ports) may be inside the user's network, and the Referer and
+    // User-Agent it names for its stream are sent to that stream's host. Ends every read of
+    // the page before.
     void startPage(const QString& rowText);
     // Ends every read; nothing is named any longer (a page of another site is shown).
     void endPage();
@@ -103,6 +106,7 @@ private:
     QHash<int, std::shared_ptr<Read>> m_reads;
     QList<int> m_waiting;
     QSet<QString> m_namedHosts;
+    RowStream m_stream;
     QSet<quint16> m_publicPorts;
     qint64 m_inFlight = 0;
     int m_active = 0;

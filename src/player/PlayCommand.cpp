@@ -1,11 +1,11 @@
 #include "player/PlayCommand.h"
 
 #include "base/ConnectionGuard.h"
-#include "catalog/CurrentItems.h"
-
 #include "base/CutBetween.h"
 #include "base/Dialogs.h"
 #include "base/PageSource.h"
+#include "base/StreamHeaders.h"
+#include "catalog/CurrentItems.h"
 #include "player/PlayerPage.h"
 #include "player/VideoPlayerFallback.h"
 
@@ -55,7 +55,8 @@ void PlayCommand::playTv(const QString& fragment) {
 
 void PlayCommand::playRadio(const QString& address, const QString& name) {
     guarded([&] {
-        m_radioPageHtml.setText(PlayerPage::radioPage(address, name));
+        // The headers a station's row names after its address are the view's to send, not the page's.
+        m_radioPageHtml.setText(PlayerPage::radioPage(HeadedAddress::split(address).address, name));
         m_page.writeAndShow(m_radioPageHtml.text(), address);
     });
 }

@@ -36,8 +36,15 @@ int usageError(QIODevice& err, const QString& problem) {
     return wrongUsage;
 }
 
-int importFiles(CatalogFile& catalog, MediaKind kind, const QStringList& files, QIODevice& out,
-                QIODevice& err, bool errIsTerminal) {
+struct ImportRequest {
+    MediaKind kind;
+    QStringList files;
+    ImportMode mode;
+    PageSource* web;
+};
+
+int importFiles(CatalogFile& catalog, const ImportRequest& request, QIODevice& out, QIODevice& err,
+                bool errIsTerminal) {
     QElapsedTimer clock;
     clock.start();
     bool shown = false;
@@ -47,7 +54,8 @@ int importFiles(CatalogFile& catalog, MediaKind kind, const QStringList& files, 
         err.write(u"\rИмпорт: %1 из %2"_s.arg(doneCount).arg(total).toUtf8());
         shown = true;
     };
-    const ImportResult result = catalog.importFiles(kind, files, progress);
+    const ImportResult result =
+        catalog.importFiles(request.kind, request.files, request.mode, progress, request.web);
     if (shown)
         err.write("\n");
     for (const CatalogProblem& problem : result.errors)
@@ -56,9 +64,15 @@ int importFiles(CatalogFile& catalog, MediaKind kind, const QStringList& files, 
         problem.text = u"предупреждение: "_s + problem.text;
         say(err, problem.toString());
     }
-    if (!result.errors.isEmpty())
+    const bool refusedWhole = request.mode == ImportMode::AllOrNothing && !result.errors.isEmpty();
+    if (refusedWhole || (result.added == 0 && !result.errors.isEmpty())) {
+        say(err, refusedWhole ? u"Ничего не добавлено: в списках есть ошибки (--strict)"_s
+                              : u"Ничего не добавлено"_s);
         return refused;
+    }
     QString summary = u"Добавлено записей: %1"_s.arg(result.added);
+    if (!result.errors.isEmpty())
+        summary += u". Пропущено: %1."_s.arg(result.errors.size());
     if (result.duplicates > 0)
         summary += u" (уже были в списке и пропущены: %1)"_s.arg(result.duplicates);
     say(out, summary);
@@ -120,29 +134,66 @@ int checkListArguments(const QString& command, const QStringList& words, const Q
     return done;
 }
 
+// An import, export or list command whose arguments were checked.
+struct ListCommand {
+    QString command;
+    QString db;
+    MediaKind kind;
+    QStringList words;
+    std::optional<CatalogFile::ListFormat> format;
+    ImportMode mode;
+    PageSource* web;
+};
+
+int runListCommand(const ListCommand& c, QIODevice& out, QIODevice& err, bool errIsTerminal) {
+    // Only init makes a catalog; a mistyped name must not leave an empty file behind.
+    if (!QFileInfo(c.db).isFile()) {
+        say(err, u"%1: каталога нет (создать пустой: kvelto-catalog --db %1 init)"_s.arg(c.db));
+        return refused;
+    }
+    try {
+        CatalogFile catalog(c.db);
+        if (c.command == u"import"_s)
+            return importFiles(catalog, {c.kind, c.words, c.mode, c.web}, out, err, errIsTerminal);
+        if (c.command == u"export"_s)
+            return exportList(catalog, c.kind, *c.format, c.words.value(0), out, err);
+        for (const CatalogRow& row : catalog.rows(c.kind))
+            say(out, row.title + u'\t' + row.address);
+        return done;
+    } catch (const Failure& failure) {
+        say(err, u"%1: %2"_s.arg(c.db, failure.message()));
+        return refused;
+    }
+}
+
 } // namespace
 
 QString CatalogTool::usage() {
     return u"Использование:\n"
            u"  kvelto-catalog [--db ФАЙЛ] init\n"
-           u"  kvelto-catalog [--db ФАЙЛ] import video|tv|radio ФАЙЛ...\n"
+           u"  kvelto-catalog [--db ФАЙЛ] import [--strict] video|tv|radio ФАЙЛ|АДРЕС...\n"
            u"  kvelto-catalog [--db ФАЙЛ] export video|tv|radio [--format m3u|csv] [ВЫВОД]\n"
            u"  kvelto-catalog [--db ФАЙЛ] list video|tv|radio\n"
            u"\n"
            u"  --db ФАЙЛ      каталог (по умолчанию bdv.db в текущей папке)\n"
            u"  --format m3u|csv  формат выгрузки (по умолчанию m3u; без ВЫВОДа — в стандартный вывод)\n"
+           u"  --strict       импорт всё или ничего: при любой неверной записи каталог не меняется\n"
            u"\n"
-           u"Импорт читает списки M3U/M3U8, PLS и CSV (название,адрес) и добавляет их записи в список\n"
-           u"видео, ТВ или радио. Если хотя бы одна запись неверна, не добавляется ничего.\n"_s;
+           u"Импорт читает списки M3U/M3U8, PLS и CSV (название,адрес) из файлов или по адресам http(s)\n"
+           u"и добавляет их записи в список видео, ТВ или радио. Записи, которые нельзя сохранить,\n"
+           u"пропускаются, каждая названа строкой ФАЙЛ:СТРОКА: причина. Код выхода 0, если что-то\n"
+           u"добавлено; 1, если ничего добавить нельзя; 2 при неверном вызове.\n"_s;
 }
 
-int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& err, bool errIsTerminal) {
+int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& err, bool errIsTerminal,
+                     PageSource* web) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption dbOption(u"db"_s, QString(), u"FILE"_s, u"bdv.db"_s);
     const QCommandLineOption formatOption(u"format"_s, QString(), u"FORMAT"_s, u"m3u"_s);
+    const QCommandLineOption strictOption(u"strict"_s);
     const QCommandLineOption helpOption(QStringList{u"h"_s, u"help"_s});
-    parser.addOptions({dbOption, formatOption, helpOption});
+    parser.addOptions({dbOption, formatOption, strictOption, helpOption});
     if (!parser.parse(QStringList{u"kvelto-catalog"_s} + arguments))
         return usageError(err, parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -156,6 +207,8 @@ int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& er
     const QString db = parser.value(dbOption);
     if (command != u"export"_s && parser.isSet(formatOption))
         return usageError(err, u"--format бывает только у export"_s);
+    if (command != u"import"_s && parser.isSet(strictOption))
+        return usageError(err, u"--strict бывает только у import"_s);
 
     if (command == u"init"_s)
         return initCatalog(db, words, out, err);
@@ -172,22 +225,8 @@ int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& er
         checked != done)
         return checked;
 
-    // Only init makes a catalog; a mistyped name must not leave an empty file behind.
-    if (!QFileInfo(db).isFile()) {
-        say(err, u"%1: каталога нет (создать пустой: kvelto-catalog --db %1 init)"_s.arg(db));
-        return refused;
-    }
-    try {
-        CatalogFile catalog(db);
-        if (command == u"import"_s)
-            return importFiles(catalog, *kind, words, out, err, errIsTerminal);
-        if (command == u"export"_s)
-            return exportList(catalog, *kind, *format, words.value(0), out, err);
-        for (const CatalogRow& row : catalog.rows(*kind))
-            say(out, row.title + u'\t' + row.address);
-        return done;
-    } catch (const Failure& failure) {
-        say(err, u"%1: %2"_s.arg(db, failure.message()));
-        return refused;
-    }
+    return runListCommand({command, db, *kind, words, format,
+                           parser.isSet(strictOption) ? ImportMode::AllOrNothing : ImportMode::TakeWhatFits,
+                           web},
+                          out, err, errIsTerminal);
 }

@@ -146,7 +146,7 @@ TEST(MainWindow, ShowKeysKeepTheSearchTextWhileTabClicksClearIt) {
     clickTab(ui.sPageControl2, 1);
     EXPECT_EQ(ui.FindEdit->text(), QString());
     EXPECT_EQ(ui.sDBGrid1->model()->rowCount(), 11);
-    EXPECT_EQ(app.window->statusText(), u"NASA TV"_s); // the newly active list's first title
+    EXPECT_EQ(app.window->statusText(), u"TRT World"_s); // the newly active list's first title
 
     // With the box empty, a tab click runs nothing: a sorted list keeps its order
     // (Russian order: Cyrillic titles before Latin ones).
@@ -171,7 +171,8 @@ TEST(MainWindow, StatusLineFollowsOnlyTheActiveList) {
     EXPECT_EQ(app.window->statusText(), u"Генерал (1926)"_s);
     ui.sDBGrid1->setCurrentIndex(ui.sDBGrid1->model()->index(3, 0));
     EXPECT_EQ(app.window->statusText(), u"Radio Paradise"_s);
-    EXPECT_EQ(app.window->currentItems().stationAddress.text(), u"http://stream.radioparadise.com/mp3-128"_s);
+    EXPECT_EQ(app.window->currentItems().stationAddress.text(),
+              u"https://stream.radioparadise.com/mp3-128"_s);
 }
 
 TEST(MainWindow, ExitAsksOnF10AndClosingRemovesThePlayerPage) {

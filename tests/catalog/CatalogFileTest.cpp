@@ -56,48 +56,80 @@ TEST(CatalogFile, StoresEachKindAsTheProgramPlaysItAndSkipsRowsItAlreadyHas) {
     EXPECT_EQ(rowsOf(catalog, MediaKind::Radio).size(), 2);
 }
 
-TEST(CatalogFile, ABadEntryAnywhereStoresNothingWhileTheProgramHasTheFileOpen) {
+TEST(CatalogFile, TakesWhatItCanAndNamesEveryEntryLeftOutWhileTheProgramHasTheFileOpen) {
     TempCatalog db;
     FakeDialogs dialogs;
     Catalog program(db.path());
     program.open(dialogs);
     const int before = program.stations.recordCount();
     const QByteArray original = bytesOf(db.path());
-
     CatalogFile catalog(db.path());
-    const ImportResult refused =
-        catalog.import(MediaKind::Radio, {{u"good.m3u"_s, "http://r.example/1\nhttp://r.example/2\n"},
-                                          {u"bad.csv"_s, "Раз,http://r.example/3\nДва,r.example/4\n"}});
+    const QList<PlaylistSource> lists{
+        {u"good.m3u"_s, "http://r.example/1\nhttp://r.example/2\n"},
+        {u"bad.csv"_s, "Раз,http://r.example/3\nДва,r.example/4\nТри,ftp://r.example/5\n"}};
+
+    // All or nothing: one bad entry anywhere leaves the file untouched, and every problem is named.
+    const ImportResult refused = catalog.import(MediaKind::Radio, lists, ImportMode::AllOrNothing);
     EXPECT_EQ(texts(refused.errors),
-              QStringList{
+              (QStringList{
                   u"bad.csv:2: неверный адрес «r.example/4»: нужен полный адрес со схемой и узлом, например "
-                  u"http://example.com/stream"_s});
+                  u"http://example.com/stream"_s,
+                  u"bad.csv:3: адрес «ftp://r.example/5»: схема ftp не для потоков; нужен адрес http, "
+                  u"https, rtsp, rtmp, udp или mms"_s}));
     EXPECT_EQ(refused.added, 0);
     EXPECT_EQ(bytesOf(db.path()), original);
 
-    // A fragment that would not fit its column is refused at its line; a title that would not
-    // fit is cut between two characters (never inside "ё" written as е + U+0308).
+    // Taking what fits: the same two problems, and the three good entries are stored.
+    const ImportResult taken = catalog.import(MediaKind::Radio, lists);
+    EXPECT_EQ(texts(taken.errors), texts(refused.errors));
+    EXPECT_EQ(taken.added, 3);
+
+    // A fragment that would not fit its column is left out at its line, found in the same pass
+    // as a bad address; a title that would not fit is cut between two characters (never inside
+    // "ё" written as е + U+0308).
     const QString longTitle = QString(254, u'ж') + u"е\u0308 хвост"_s;
     const QByteArray longAddress = "http://tv.example/" + QByteArray(2000, 'a') + "&b";
-    const ImportResult tooLong = catalog.import(
+    const ImportResult tv = catalog.import(
         MediaKind::Tv, {{u"tv.m3u"_s, "#EXTINF:-1," + longTitle.toUtf8() + "\nhttp://tv.example/ok\n\n" +
-                                          "#EXTINF:-1,Длинный\n" + longAddress + "\n"}});
-    ASSERT_EQ(tooLong.errors.size(), 1);
-    EXPECT_TRUE(tooLong.errors[0].toString().startsWith(u"tv.m3u:5: адрес слишком длинный"_s));
-    EXPECT_EQ(bytesOf(db.path()), original);
-
-    const ImportResult cut = catalog.import(
-        MediaKind::Tv, {{u"tv.m3u"_s, "#EXTINF:-1," + longTitle.toUtf8() + "\nhttp://tv.example/ok\n"}});
-    ASSERT_EQ(cut.warnings.size(), 1);
-    EXPECT_TRUE(cut.warnings[0].toString().startsWith(u"tv.m3u:2: название сокращено до длины 254"_s));
+                                          "#EXTINF:-1,Длинный\n" + longAddress + "\nnot/an/address\n"}});
+    ASSERT_EQ(tv.errors.size(), 2);
+    EXPECT_TRUE(tv.errors[0].toString().startsWith(u"tv.m3u:6: неверный адрес"_s));
+    EXPECT_TRUE(tv.errors[1].toString().startsWith(u"tv.m3u:5: адрес слишком длинный"_s));
+    ASSERT_EQ(tv.warnings.size(), 1);
+    EXPECT_TRUE(tv.warnings[0].toString().startsWith(u"tv.m3u:2: название сокращено до длины 254"_s));
+    EXPECT_EQ(tv.added, 1);
     EXPECT_EQ(catalog.rows(MediaKind::Tv).last().title, QString(254, u'ж'));
 
     // The program sees the new rows at its next search.
-    EXPECT_EQ(
-        catalog.import(MediaKind::Radio, {{u"good.m3u"_s, "http://r.example/1\nhttp://r.example/2\n"}}).added,
-        2);
     program.search(QString());
-    EXPECT_EQ(program.stations.recordCount(), before + 2);
+    EXPECT_EQ(program.stations.recordCount(), before + 3);
+}
+
+TEST(CatalogFile, KeepsTheHeadersAStreamWantsWithItsRow) {
+    TempCatalog db(TempCatalog::schemaSql());
+    CatalogFile catalog(db.path());
+    const QByteArray list =
+        "#EXTM3U\n#EXTINF:-1,Канал\n#EXTVLCOPT:http-referrer=http://site.example/?a=1&b=\"2\"\n"
+        "http://tv.example/1.m3u8|User-Agent=Player/1.0 (X11)\n"
+        "#EXTINF:-1,Канал\nhttp://tv.example/1.m3u8\n";
+    EXPECT_EQ(catalog.import(MediaKind::Tv, {{u"tv.m3u"_s, list}}).added, 2);
+    EXPECT_EQ(catalog.import(MediaKind::Radio, {{u"r.m3u"_s, list}}).added, 2);
+    const ImportResult video = catalog.import(MediaKind::Video, {{u"v.m3u"_s, list}});
+    EXPECT_EQ(video.added, 1); // without its headers, the same page twice
+    EXPECT_EQ(video.duplicates, 1);
+    EXPECT_EQ(video.warnings.size(), 1);
+    EXPECT_EQ(rowsOf(catalog, MediaKind::Tv),
+              (QStringList{u"Канал | <video controls autoplay src=\"http://tv.example/1.m3u8\" "
+                           u"data-referer=\"http://site.example/?a=1&amp;b=&quot;2&quot;\" "
+                           u"data-user-agent=\"Player/1.0 (X11)\"></video>"_s,
+                           u"Канал | <video controls autoplay src=\"http://tv.example/1.m3u8\"></video>"_s}));
+    EXPECT_EQ(rowsOf(catalog, MediaKind::Radio),
+              (QStringList{u"Канал | http://tv.example/1.m3u8|Referer=http://site.example/?a=1%26b=%222%22&"
+                           u"User-Agent=Player/1.0 (X11)"_s,
+                           u"Канал | http://tv.example/1.m3u8"_s}));
+    // The same list again adds nothing: rows are told apart by their headers too.
+    EXPECT_EQ(catalog.import(MediaKind::Tv, {{u"tv.m3u"_s, list}}).duplicates, 2);
+    EXPECT_EQ(catalog.import(MediaKind::Radio, {{u"r.m3u"_s, list}}).duplicates, 2);
 }
 
 TEST(CatalogFile, KeepsToTheLengthTheFileDeclares) {
@@ -111,6 +143,7 @@ TEST(CatalogFile, KeepsToTheLengthTheFileDeclares) {
         texts(result.errors),
         QStringList{
             u"a.csv:2: адрес слишком длинный: его длина 31, а столбец radiolink вмещает не более 30"_s});
+    EXPECT_EQ(rowsOf(catalog, MediaKind::Radio), QStringList{u"Короткое | http://r.example/1"_s});
     EXPECT_THROW((void)catalog.import(MediaKind::Video, {{u"v.m3u"_s, "http://v.example/\n"}}), Failure);
 }
 
@@ -143,11 +176,14 @@ TEST(CatalogFile, ExportsAListThatImportsBackTheSame) {
         TempCatalog::schemaSql() +
         u"INSERT INTO bdtv (tv, http) VALUES ('Чужой', '<iframe src=\"http://x.example/\"></iframe>');"_s);
     CatalogFile catalog(db.path());
-    ASSERT_EQ(catalog
-                  .import(MediaKind::Tv, {{u"a.csv"_s, "\"Раз, два\",http://tv.example/1?a=1&b=2\n"
-                                                       "\" Три \"\"3\"\"\",http://tv.example/3\n"}})
-                  .added,
-              2);
+    ASSERT_EQ(
+        catalog
+            .import(MediaKind::Tv, {{u"a.csv"_s, "\"Раз, два\",http://tv.example/1?a=1&b=2\n"
+                                                 "\" Три \"\"3\"\"\",http://tv.example/3\n"
+                                                 "Четыре,\"http://tv.example/4|Referer=http://s.example/%26&"
+                                                 "User-Agent=A/1 (B, C)\"\n"}})
+            .added,
+        3);
     for (const auto format : {CatalogFile::ListFormat::M3u, CatalogFile::ListFormat::Csv}) {
         QList<CatalogProblem> warnings;
         const QByteArray list = catalog.exportList(MediaKind::Tv, format, warnings);
@@ -157,9 +193,50 @@ TEST(CatalogFile, ExportsAListThatImportsBackTheSame) {
 
         TempCatalog copy(TempCatalog::schemaSql());
         CatalogFile again(copy.path());
-        EXPECT_EQ(again.import(MediaKind::Tv, {{u"list"_s, list}}).added, 2) << list.toStdString();
+        EXPECT_EQ(again.import(MediaKind::Tv, {{u"list"_s, list}}).added, 3) << list.toStdString();
         EXPECT_EQ(rowsOf(again, MediaKind::Tv), rowsOf(catalog, MediaKind::Tv).mid(1));
     }
 }
 
 } // namespace
+
+TEST(CatalogFile, ImportsPublicListsAsTheirAuthorsMeantThem) {
+    // Lists as they are published (see the README beside them): entry counts, the lines left
+    // out, and the entries that keep a Referer or User-Agent for their stream.
+    struct Case {
+        const char* file;
+        MediaKind kind;
+        int added;
+        QStringList leftOut; // "LINE: start of the reason"
+        int warnings;
+        int withHeaders;
+    };
+    const Case cases[] = {
+        {"iptv-org-ir.m3u", MediaKind::Tv, 112, {}, 0, 18},
+        {"iptv-playlist-parser-base.m3u",
+         MediaKind::Tv,
+         4,
+         {u"8: неверный адрес"_s, u"20: неверный адрес"_s},
+         1,
+         1},
+        {"iptv-playlist-parser-pipe.m3u", MediaKind::Tv, 2, {}, 0, 2},
+        {"openstations.pls", MediaKind::Radio, 18, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempCatalog db(TempCatalog::schemaSql());
+        CatalogFile catalog(db.path());
+        const QString path = QStringLiteral(KVELTO_PUBLIC_LISTS "/") + QString::fromLatin1(c.file);
+        const ImportResult result = catalog.importFiles(c.kind, {path});
+        EXPECT_EQ(result.added, c.added);
+        QStringList leftOut;
+        for (const CatalogProblem& problem : result.errors)
+            leftOut << u"%1: %2"_s.arg(problem.line).arg(problem.text.section(u' ', 0, 1));
+        EXPECT_EQ(leftOut, c.leftOut);
+        EXPECT_EQ(result.warnings.size(), c.warnings);
+        int withHeaders = 0;
+        for (const CatalogRow& row : catalog.rows(c.kind))
+            withHeaders += RowStream::of(row.address).headers.isEmpty() ? 0 : 1;
+        EXPECT_EQ(withHeaders, c.withHeaders);
+    }
+}

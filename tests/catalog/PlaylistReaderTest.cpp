@@ -14,11 +14,14 @@ struct Read {
     QStringList warnings;
 };
 
-Read readOf(const QByteArray& bytes) {
-    const Playlist list = PlaylistReader::read(bytes);
+// Headers, where an entry has them, follow as " [Referer|User-Agent]".
+Read readOf(const QByteArray& bytes, const QUrl& base = {}) {
+    const Playlist list = PlaylistReader::read(bytes, base);
     Read out;
     for (const PlaylistEntry& e : list.entries)
-        out.entries << u"%1=%2@%3"_s.arg(e.title, e.address).arg(e.line);
+        out.entries << u"%1=%2@%3"_s.arg(e.title, e.address).arg(e.line) +
+                           (e.headers.isEmpty() ? QString()
+                                                : u" [%1|%2]"_s.arg(e.headers.referer, e.headers.userAgent));
     for (const PlaylistProblem& p : list.errors)
         out.errors << u"%1:%2"_s.arg(p.line).arg(p.text.section(u' ', 0, 1));
     for (const PlaylistProblem& p : list.warnings)
@@ -54,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
              "#EXTVLCOPT:http-user-agent=x\r\n#EXTGRP:Эфир\r\n"
              "http://tv.example/1.m3u8?a=1&b=2\r\n\r\n"
              "#EXTINF:0,\r\nudp://@239.0.0.1:1234\r\n",
-             {u"Первый, HD=http://tv.example/1.m3u8?a=1&b=2@5"_s,
+             {u"Первый, HD=http://tv.example/1.m3u8?a=1&b=2@5 [|x]"_s,
               u"udp://@239.0.0.1:1234=udp://@239.0.0.1:1234@8"_s}},
         Case{"bare_address_list_in_windows_1251",
              "#EXTINF:-1,\xD0\xE0\xE4\xE8\xEE\nhttp://r.example/a\nhttps://r.example/b\n",
@@ -68,7 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
              "#EXTM3U\nhttp://ok.example/\n#EXTINF:-1,Relative\nchannel/2.m3u8\nC:\\radio\\x.mp3\nfile:///"
              "tmp/a\n",
              {u"http://ok.example/=http://ok.example/@2"_s},
-             {u"4:неверный адрес"_s, u"5:неверный адрес"_s, u"6:неверный адрес"_s}},
+             {u"4:неверный адрес"_s, u"5:«C:\\radio\\x.mp3» —"_s, u"6:«file:///tmp/a» —"_s}},
+        Case{"iptv_request_headers_and_decorative_lines",
+             "#EXTM3U\n=====morocco=====\n#EXTINF:-1,Один\n#EXTVLCOPT:http-referrer=http://site.example/\n"
+             "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11)\n#EXTVLCOPT:network-caching=1000\n"
+             "http://tv.example/1.m3u8\n"
+             "#EXTINF:-1,Два\n#EXTVLCOPT:http-referrer=http://old.example/\n"
+             "http://tv.example/2.m3u8|User-Agent=VLC/3.0%20(Linux)&Referer=http://site.example/a?b=1%26c=2"
+             "&X-Forwarded-For=1.2.3.4\n"
+             "#EXTINF:-1,Три\nhttp://tv.example/3|not a tail\n"
+             "#EXTINF:-1,Четыре\nrtmp://tv.example/live/4\n",
+             {u"Один=http://tv.example/1.m3u8@7 [http://site.example/|Mozilla/5.0 (X11)]"_s,
+              u"Два=http://tv.example/2.m3u8@10 [http://site.example/a?b=1&c=2|VLC/3.0 (Linux)]"_s,
+              u"Четыре=rtmp://tv.example/live/4@14"_s},
+             {u"12:в адресе"_s},
+             {u"2:строка «=====morocco=====»"_s, u"10:«X-Forwarded-For» после"_s}},
+        Case{"one_line_m3u_of_a_relative_path_is_no_csv", "channel/2.m3u8\n", {}, {u"1:неверный адрес"_s}},
+        Case{"utf16_little_endian_with_its_mark",
+             QByteArray("\xFF\xFE#\0E\0X\0T\0I\0N\0F\0:\0-\0"
+                        "1\0,\0\x1A\x04\x30\x04\n\0h\0t\0t\0p\0:"
+                        "\0/\0/\0u\0/\0\n\0",
+                        50),
+             {u"Ка=http://u/@2"_s}},
+        Case{"utf16_big_endian_with_its_mark",
+             QByteArray("\xFE\xFF\0h\0t\0t\0p\0:\0/\0/\0u\0/\0\n", 22),
+             {u"http://u/=http://u/@1"_s}},
         Case{"pls_pairs_in_any_order",
              "[playlist]\r\nNumberOfEntries=3\r\nTitle2=Два\r\nFile10=http://s.example/10\r\n"
              "File2=http://s.example/2\r\nfile1=http://s.example/"
@@ -81,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pls_bad_and_repeated_entries",
              "[playlist]\nFile1=stream.mp3\nFile2=http://s.example/2\nFile2=http://s.example/3\njunk\n",
              {u"http://s.example/3=http://s.example/3@4"_s},
-             {u"4:File2 уже"_s, u"5:строка не"_s, u"2:неверный адрес"_s}},
+             {u"4:File2 уже"_s, u"2:неверный адрес"_s},
+             {u"5:строка не"_s}},
         Case{"csv_with_header_quotes_and_a_line_break_in_a_title",
              "title,address\r\n\"Фильм, первый\",http://v.example/1\r\n\"Он сказал "
              "\"\"да\"\"\",http://v.example/2\r\n"
@@ -107,8 +135,27 @@ INSTANTIATE_TEST_SUITE_P(
              {u"2:это HLS-плейлист"_s}},
         Case{"binary_file", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), {}, {u"3:файл двоичный,"_s}},
         Case{"empty_file", "\xEF\xBB\xBF \r\n\n", {}, {u"1:файл пуст"_s}},
-        Case{"comments_only", "#EXTM3U\n# nothing here\n", {}, {u"1:в списке"_s}}),
+        Case{"comments_only", "#EXTM3U\n# nothing here\n", {}, {u"1:в списке"_s}},
+        Case{"a_web_page_is_no_list",
+             "\n  <!DOCTYPE html>\n<html><body>,</body></html>\n",
+             {},
+             {u"1:это не"_s}},
+        Case{"json_is_no_list", "[{\"url\": \"http://a.example/\"}]\n", {}, {u"1:это не"_s}},
+        Case{"prose_is_no_list", "Hello, world\nthis is, sadly, prose\n", {}, {u"1:это не"_s}},
+        Case{"a_note_is_no_list", "Read me first\n\nNothing here\n", {}, {u"1:это не"_s}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(PlaylistReader, ResolvesRelativeEntriesAgainstTheAddressTheListCameFrom) {
+    const Read got =
+        readOf("#EXTM3U\n#EXTINF:-1,Рядом\nlive/1.m3u8\n#EXTINF:-1,От корня\n/2.m3u8|Referer=http://s/\n"
+               "#EXTINF:-1,Выше\n../3.ts\nhttp://other.example/4\nC:\\tv\\5.ts\n",
+               QUrl(u"https://lists.example/tv/all.m3u"_s));
+    EXPECT_EQ(got.entries, (QStringList{u"Рядом=https://lists.example/tv/live/1.m3u8@3"_s,
+                                        u"От корня=https://lists.example/2.m3u8@5 [http://s/|]"_s,
+                                        u"Выше=https://lists.example/3.ts@7"_s,
+                                        u"http://other.example/4=http://other.example/4@8"_s}));
+    EXPECT_EQ(got.errors, QStringList{u"9:«C:\\tv\\5.ts» —"_s});
+}
 
 TEST(PlaylistReader, AcceptsOnlyAbsoluteAddressesWithSchemeAndHost) {
     for (const QString& good :
@@ -117,7 +164,8 @@ TEST(PlaylistReader, AcceptsOnlyAbsoluteAddressesWithSchemeAndHost) {
         EXPECT_TRUE(PlaylistReader::isPlayableAddress(good)) << good.toStdString();
     for (const QString& bad :
          {u""_s, u"a.example/x"_s, u"/abs/path.mp3"_s, u"http:///x"_s, u"file:///etc/passwd"_s,
-          u"http://a.example/x y"_s, u"http://a.example/\tx"_s, u"mailto:a@b.example"_s})
+          u"http://a.example/x y"_s, u"http://a.example/\tx"_s, u"mailto:a@b.example"_s,
+          u"ftp://a.example/x.mp3"_s, u"javascript://a.example/%0Aalert(1)"_s})
         EXPECT_FALSE(PlaylistReader::isPlayableAddress(bad)) << bad.toStdString();
 }
 

@@ -25,9 +25,9 @@ TEST(AddToFavorites, StoresTheActiveListsItemOnYesOnly) {
         const char16_t* address;
     } kinds[] = {
         {Qt::Key_F6, u"fbdf", u"Ночь живых мертвецов (1968)",
-         u"http://archive.org/details/night_of_the_living_dead"},
-        {Qt::Key_F7, u"fbdtv", u"NASA TV", nullptr},
-        {Qt::Key_F8, u"fbdr", u"Радио Рекорд", u"http://radiorecord.hostingradio.ru/rr_main96.aacp"},
+         u"https://archive.org/details/night_of_the_living_dead"},
+        {Qt::Key_F7, u"fbdtv", u"TRT World", nullptr},
+        {Qt::Key_F8, u"fbdr", u"Радио Рекорд", u"https://radiorecord.hostingradio.ru/rr_main96.aacp"},
     };
     for (const auto& kind : kinds) {
         const QString table = QString::fromUtf16(kind.table);
@@ -189,7 +189,7 @@ TEST(FavoritesWindow, PlayingAFavoriteMakesItTheMainWindowsCurrentItem) {
 
     // Video: the holders take the favorite even when its page cannot be downloaded.
     ui.StartsBitBtn->click();
-    EXPECT_EQ(main.videoPage.text(), u"http://archive.org/details/TheGeneral"_s);
+    EXPECT_EQ(main.videoPage.text(), u"https://archive.org/details/TheGeneral720p1926"_s);
     EXPECT_EQ(main.videoTitle.text(), u"Генерал (1926)"_s);
     EXPECT_EQ(app.dialogs.shown.last(), u"message: Произошла ошибка подключения!"_s);
     EXPECT_EQ(app.window->statusText(), u"Ночь живых мертвецов (1968)"_s);
@@ -201,7 +201,7 @@ TEST(FavoritesWindow, PlayingAFavoriteMakesItTheMainWindowsCurrentItem) {
     ui.StartsBitBtn->click();
     EXPECT_EQ(main.channelFragment.text(), u"a\r\nb"_s);
     EXPECT_EQ(app.playerPageBytes(), QByteArray("a\r\nb"));
-    EXPECT_TRUE(main.channelLink.text().startsWith(u"<iframe"_s));
+    EXPECT_TRUE(main.channelLink.text().startsWith(u"<video"_s));
 
     // Radio, by a double-click on the favorite.
     ui.sPageControl1->setCurrentWidget(ui.sTabSheet3);
@@ -210,7 +210,7 @@ TEST(FavoritesWindow, PlayingAFavoriteMakesItTheMainWindowsCurrentItem) {
                        ui.sDBGrid3->visualRect(ui.sDBGrid3->currentIndex()).center());
     EXPECT_EQ(main.stationTitle.text(), u"Радио Маяк"_s);
     EXPECT_TRUE(
-        app.playerPageBytes().contains("value=\"http://icecast-vgtrk.cdnvideo.ru/mayakfm_mp3_192kbps\""));
+        app.playerPageBytes().contains("value=\"https://icecast-vgtrk.cdnvideo.ru/mayakfm_mp3_192kbps\""));
 
     // Insert now stores the favorite again; moving in the main list restores the catalog item.
     QTest::keyClick(app.window, Qt::Key_F8);

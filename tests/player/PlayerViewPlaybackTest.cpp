@@ -1,3 +1,5 @@
+#include "base/StreamHeaders.h"
+#include "catalog/CatalogFile.h"
 #include "net/PageFetcher.h"
 #include "player/PageFile.h"
 #include "player/PlayCommand.h"
@@ -205,4 +207,31 @@ TEST_F(PlayerViewPlayback, EmbedsThatWantAReferrerGetTheProgramsOrigin) {
     // What the frame asks for itself keeps the frame's own referrer.
     EXPECT_TRUE(seen[1].contains(QByteArray("\r\nReferer: " + embedAddress.toUtf8() + "\r\n")))
         << seen[1].toStdString();
+}
+
+TEST_F(PlayerViewPlayback, StreamsAreAskedForWithTheHeadersTheirRowNames) {
+    // A station the engine's own audio element reads, and a channel whose HLS the view's reader reads.
+    const StreamHeaders headers{u"http://site.example/live"_s, u"KveltoTest/1.0 (X11)"_s};
+    FakePageSource source;
+    FakeDialogs dialogs;
+    PlayCommand play(source, page, dialogs);
+    showBy([&] { play.playRadio(HeadedAddress::join(url(u"/radio.mp3"_s), headers), u"Станция"_s); });
+    EXPECT_TRUE(playsForASecond("audio"));
+    showBy([&] { play.playTv(CatalogFile::tvFragment(url(u"/video/list.m3u8"_s), headers)); });
+    EXPECT_TRUE(playsForASecond("video"));
+
+    // The engine lets a local page send another site's origin alone; the reader sends it whole.
+    int media = 0;
+    for (const QByteArray& request : server.requests()) {
+        if (!request.startsWith("GET /radio.mp3 ") && !request.startsWith("GET /video/"))
+            continue;
+        ++media;
+        const bool byEngine = request.contains("\r\nSec-Fetch-Dest: ");
+        EXPECT_TRUE(request.contains(byEngine ? "\r\nReferer: http://site.example/\r\n"
+                                              : "\r\nReferer: http://site.example/live\r\n"))
+            << request.toStdString();
+        EXPECT_TRUE(request.contains("\r\nUser-Agent: KveltoTest/1.0 (X11)\r\n")) << request.toStdString();
+    }
+    EXPECT_GE(media, 3); // the station, the playlist and its segments
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
 }

@@ -24,14 +24,22 @@ public:
     }
     void error(const QString& text) override { shown << u"error: "_s + text; }
     void information(const QString& text) override { shown << u"information: "_s + text; }
+    void information(const QString& text, const QString& details) override {
+        shown << u"information: "_s + text + u"\ndetails: "_s + details;
+    }
     QStringList chooseFiles(const QString& caption, const QString&) override {
         shown << u"files: "_s + caption;
         return chosenFiles;
+    }
+    QString askText(const QString& caption, const QString& label) override {
+        shown << u"ask: "_s + caption + u" / "_s + label;
+        return typedText;
     }
 
     QStringList shown;
     QQueue<bool> answers;
     QStringList chosenFiles; // what the open-file dialog returns
+    QString typedText;       // what the text box returns (empty: cancelled)
 };
 
 class FakeBrowserView : public BrowserView {

@@ -1,4 +1,6 @@
 #include "tools/CatalogTool.h"
+#include "net/PageFetcher.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TempCatalog.h"
 
 #include <QBuffer>
@@ -17,13 +19,13 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun runTool(const QStringList& arguments) {
+ToolRun runTool(const QStringList& arguments, PageSource* web = nullptr) {
     QBuffer out;
     QBuffer err;
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
     ToolRun result;
-    result.code = CatalogTool::run(arguments, out, err);
+    result.code = CatalogTool::run(arguments, out, err, false, web);
     result.out = QString::fromUtf8(out.data());
     result.err = QString::fromUtf8(err.data());
     return result;
@@ -40,7 +42,8 @@ TEST(CatalogTool, ExitCodesAndMessagesOfEachCommand) {
     QTemporaryDir dir;
     const QString db = dir.filePath(u"bdv.db"_s);
     const QString good = write(dir, u"ch.m3u"_s, "#EXTM3U\n#EXTINF:-1,Канал\nhttp://tv.example/1.m3u8\n");
-    const QString bad = write(dir, u"bad.m3u"_s, "http://tv.example/2\n\nnot an address\n");
+    const QString bad = write(dir, u"bad.m3u"_s, "http://tv.example/2\n\nканал/3.m3u8\n");
+    const QString page = write(dir, u"page.m3u"_s, "<!DOCTYPE html>\n<p>Not found</p>\n");
     const QString hls = write(dir, u"one.m3u8"_s, "#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:7\nseg.ts\n");
 
     struct Step {
@@ -53,10 +56,11 @@ TEST(CatalogTool, ExitCodesAndMessagesOfEachCommand) {
         {{u"--db"_s, db, u"list"_s, u"tv"_s}, 1, {}, db + u": каталога нет"_s},
         {{u"--db"_s, db, u"init"_s}, 0, u"Создан каталог "_s, {}},
         {{u"--db"_s, db, u"init"_s}, 1, {}, db + u": файл уже есть, каталог не создан\n"_s},
-        {{u"--db"_s, db, u"import"_s, u"tv"_s, good, bad},
+        {{u"--db"_s, db, u"import"_s, u"--strict"_s, u"tv"_s, good, bad},
          1,
          {},
-         bad + u":3: неверный адрес «not an address»"_s},
+         bad + u":3: неверный адрес «канал/3.m3u8»"_s},
+        {{u"--db"_s, db, u"import"_s, u"tv"_s, page}, 1, {}, page + u":1: это не список воспроизведения"_s},
         {{u"--db"_s, db, u"import"_s, u"tv"_s, hls}, 1, {}, hls + u":2: это HLS-плейлист одного потока"_s},
         {{u"--db"_s, db, u"import"_s, u"tv"_s, dir.filePath(u"missing.m3u"_s)},
          1,
@@ -72,6 +76,12 @@ TEST(CatalogTool, ExitCodesAndMessagesOfEachCommand) {
          u"title,address\nКанал,http://tv.example/1.m3u8\n"_s,
          {}},
         {{u"--db"_s, db, u"export"_s, u"tv"_s, dir.filePath(u"out.m3u"_s)}, 0, {}, {}},
+        // Without --strict what can be stored is, and the rest is named.
+        {{u"--db"_s, db, u"import"_s, u"tv"_s, bad, dir.filePath(u"missing.m3u"_s)},
+         0,
+         u"Добавлено записей: 1. Пропущено: 2.\n"_s,
+         dir.filePath(u"missing.m3u"_s) + u": файл не читается"_s},
+        {{u"--db"_s, db, u"list"_s, u"--strict"_s, u"tv"_s}, 2, {}, u"kvelto-catalog: --strict"_s},
         {{}, 2, {}, u"kvelto-catalog: не задана команда\nИспользование:"_s},
         {{u"--db"_s, db, u"import"_s, u"films"_s, good}, 2, {}, u"kvelto-catalog: список бывает"_s},
         {{u"--db"_s, db, u"import"_s, u"tv"_s}, 2, {}, u"kvelto-catalog: не заданы файлы"_s},
@@ -94,6 +104,31 @@ TEST(CatalogTool, ExitCodesAndMessagesOfEachCommand) {
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), "#EXTM3U\n#EXTINF:-1,Канал\nhttp://tv.example/1.m3u8\n");
     EXPECT_FALSE(QFile::exists(dir.filePath(u"missing.db"_s)));
+}
+
+TEST(CatalogTool, ImportsAListFromTheWebWithItsRelativeEntriesResolved) {
+    LoopbackHttpServer server;
+    server.routeRaw("/lists/old.m3u",
+                    "HTTP/1.1 301 Moved\r\nLocation: /lists/tv/all.m3u\r\nContent-Length: 0\r\n\r\n");
+    server.route("/lists/tv/all.m3u",
+                 "#EXTM3U\n#EXTINF:-1,Рядом\nlive/1.m3u8\n#EXTINF:-1,С заголовком\n"
+                 "/2.m3u8|Referer=http://site.example/\n=====\n",
+                 "audio/x-mpegurl");
+    TempCatalog db(TempCatalog::schemaSql());
+    PageFetcher web;
+    const ToolRun got = runTool({u"--db"_s, db.path(), u"import"_s, u"tv"_s, server.url(u"/lists/old.m3u"_s),
+                                 server.url(u"/none.m3u"_s)},
+                                &web);
+    EXPECT_EQ(got.code, 0) << got.err.toStdString();
+    EXPECT_EQ(got.out, u"Добавлено записей: 2. Пропущено: 1.\n"_s);
+    EXPECT_TRUE(got.err.startsWith(server.url(u"/none.m3u"_s) + u": список не скачивается: HTTP/1.1 404"_s))
+        << got.err.toStdString();
+    EXPECT_TRUE(got.err.contains(server.url(u"/lists/old.m3u"_s) + u":6: предупреждение: строка «=====»"_s))
+        << got.err.toStdString();
+    EXPECT_EQ(db.scalar(u"SELECT group_concat(http, '\n') FROM bdtv"_s),
+              u"<video controls autoplay src=\""_s + server.url(u"/lists/tv/live/1.m3u8"_s) +
+                  u"\"></video>\n<video controls autoplay src=\""_s + server.url(u"/2.m3u8"_s) +
+                  u"\" data-referer=\"http://site.example/\"></video>"_s);
 }
 
 TEST(CatalogTool, TheInstalledCommandUsesTheCurrentFolderAndTheProgramsExitCodes) {

@@ -78,7 +78,7 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
     m_import = std::make_unique<PlaylistImport>(
         PlaylistImport::Window{*this, [this] { return activeList(); }, [this] { rereadActiveList(); },
                                [this](const std::function<void()>& command) { run(command); }},
-        m_ports.dialogs, m_ports.catalogPath);
+        m_ports.dialogs, m_listDownload, m_ports.catalogPath);
 
     // The hidden menu's keys work in every window of the program; the same filter sees the
     // double-clicks on the lists and the clicks on the link labels.
@@ -190,6 +190,10 @@ void MainWindow::sortActiveList() {
 
 void MainWindow::importPlaylists() {
     m_import->chooseAndImport();
+}
+
+void MainWindow::importPlaylistFromAddress() {
+    m_import->askAndImportAddress();
 }
 
 void MainWindow::rereadActiveList() {
@@ -342,6 +346,7 @@ std::vector<HiddenMenu::Item> MainWindow::menuItems() {
         item(Qt::ControlModifier, Qt::Key_A, &MainWindow::showFavorites),
         item(Qt::NoModifier, Qt::Key_Insert, &MainWindow::addCurrentToFavorites),
         item(Qt::ControlModifier, Qt::Key_O, &MainWindow::importPlaylists),
+        item(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O, &MainWindow::importPlaylistFromAddress),
     };
 }
 

@@ -6,6 +6,7 @@
 #include "catalog/CurrentItems.h"
 #include "net/PageFetcher.h"
 #include "player/ui/BrowserWidget.h"
+#include "player/ui/WaitCursorPageSource.h"
 
 #include <QWidget>
 #include <functional>
@@ -88,28 +89,29 @@ public:
     [[nodiscard]] QString playerPagePath() const;
 
     // Commands of the command map, each named for what it does; the comment names its trigger.
-    void playCurrent();           // the play button (sBitBtn2) and F2
-    void showFilmDownload();      // the film download button (sBitBtn6) and F3
-    void playAudioTales();        // the audio tales button (sBitBtn8) and F4
-    void sortActiveList();        // the sort button (SortBitBtn) and F5
-    void askAndQuit();            // F10: ends after a question
-    void quitNow();               // the end button (sBitBtn1): ends at once
-    void showFavorites();         // the favorites button (FavoritesBitBtn) and Ctrl+A
-    void addCurrentToFavorites(); // the add-to-favorites button (AddToFavoritesBitBtn) and Insert
-    void showHelp();              // the help button (sBitBtn4) and F1
-    void sendFeedback();          // the feedback button (sBitBtn5)
-    void checkForUpdate();        // the update button (sBitBtn3)
-    void showAddOns();            // the add-ons button (sBitBtn9)
-    void saveProxySettings();     // the save-proxy button (sButton1) on the settings tab
-    void openMakersSite();        // the maker's site link (sLabel12)
-    void openUserAgreement();     // the user agreement link (sLabel15)
-    void showVideoList();         // F6: the video list
-    void showTvList();            // F7: the online TV list
-    void showRadioList();         // F8: the radio list
-    void showPlayerView();        // F9: the player view
-    void showSettingsTab();       // F11: the settings tab
-    void showTvGuide();           // F12: the TV guide
-    void importPlaylists();       // Ctrl+O: import playlists into the active list
+    void playCurrent();               // the play button (sBitBtn2) and F2
+    void showFilmDownload();          // the film download button (sBitBtn6) and F3
+    void playAudioTales();            // the audio tales button (sBitBtn8) and F4
+    void sortActiveList();            // the sort button (SortBitBtn) and F5
+    void askAndQuit();                // F10: ends after a question
+    void quitNow();                   // the end button (sBitBtn1): ends at once
+    void showFavorites();             // the favorites button (FavoritesBitBtn) and Ctrl+A
+    void addCurrentToFavorites();     // the add-to-favorites button (AddToFavoritesBitBtn) and Insert
+    void showHelp();                  // the help button (sBitBtn4) and F1
+    void sendFeedback();              // the feedback button (sBitBtn5)
+    void checkForUpdate();            // the update button (sBitBtn3)
+    void showAddOns();                // the add-ons button (sBitBtn9)
+    void saveProxySettings();         // the save-proxy button (sButton1) on the settings tab
+    void openMakersSite();            // the maker's site link (sLabel12)
+    void openUserAgreement();         // the user agreement link (sLabel15)
+    void showVideoList();             // F6: the video list
+    void showTvList();                // F7: the online TV list
+    void showRadioList();             // F8: the radio list
+    void showPlayerView();            // F9: the player view
+    void showSettingsTab();           // F11: the settings tab
+    void showTvGuide();               // F12: the TV guide
+    void importPlaylists();           // Ctrl+O: import playlists into the active list
+    void importPlaylistFromAddress(); // Ctrl+Shift+O: import a list from the web into the active list
 
 signals:
     // The window is closing and the program ends: running work stops now (film downloads).
@@ -148,5 +150,6 @@ private:
     bool m_selectingByProgram = false;
     bool m_favoritesShownBefore = false;
     std::unique_ptr<HiddenMenu> m_menu;
-    std::unique_ptr<PlaylistImport> m_import; // Ctrl+O and files dropped onto the window
+    WaitCursorPageSource m_listDownload{m_ports.fetcher}; // lists imported by address (Escape cancels)
+    std::unique_ptr<PlaylistImport> m_import; // Ctrl+O, Ctrl+Shift+O and files dropped onto the window
 };

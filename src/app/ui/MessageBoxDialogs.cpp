@@ -5,13 +5,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
-void show(QMessageBox::Icon icon, const QString& text) {
+void show(QMessageBox::Icon icon, const QString& text, const QString& details = QString()) {
     QMessageBox box(icon, AppInfo::title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    box.setDetailedText(details);
     box.exec();
 }
 } // namespace
@@ -45,6 +47,23 @@ void MessageBoxDialogs::error(const QString& text) {
 void MessageBoxDialogs::information(const QString& text) {
     if (!m_stopped)
         show(QMessageBox::Information, text);
+}
+
+void MessageBoxDialogs::information(const QString& text, const QString& details) {
+    if (!m_stopped)
+        show(QMessageBox::Information, text, details);
+}
+
+QString MessageBoxDialogs::askText(const QString& caption, const QString& label) {
+    if (m_stopped)
+        return {};
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.resize(qMax(dialog.sizeHint().width(), 480), dialog.sizeHint().height());
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue().trimmed() : QString();
 }
 
 QStringList MessageBoxDialogs::chooseFiles(const QString& caption, const QString& filters) {

@@ -9,7 +9,9 @@ public:
     bool question(const QString& text) override;
     void error(const QString& text) override;
     void information(const QString& text) override;
+    void information(const QString& text, const QString& details) override;
     [[nodiscard]] QStringList chooseFiles(const QString& caption, const QString& filters) override;
+    [[nodiscard]] QString askText(const QString& caption, const QString& label) override;
     // The program is being ended: the box on screen closes and no further box is shown
     // (a question then counts as No).
     void stop();

@@ -14,8 +14,8 @@
 
 using namespace Qt::StringLiterals;
 
-PlaylistImport::PlaylistImport(Window window, Dialogs& dialogs, QString catalogPath)
-    : QObject(&window.widget), m_window(std::move(window)), m_dialogs(dialogs),
+PlaylistImport::PlaylistImport(Window window, Dialogs& dialogs, PageSource& web, QString catalogPath)
+    : QObject(&window.widget), m_window(std::move(window)), m_dialogs(dialogs), m_web(web),
       m_catalogPath(std::move(catalogPath)) {
     m_window.widget.setAcceptDrops(true);
     m_window.widget.installEventFilter(this);
@@ -28,19 +28,43 @@ void PlaylistImport::chooseAndImport() {
         import(files);
 }
 
+void PlaylistImport::askAndImportAddress() {
+    const QString address = m_dialogs.askText(u"Импорт списка по адресу…"_s, u"Адрес списка:"_s);
+    if (address.isEmpty())
+        return;
+    if (!CatalogFile::isWebAddress(address)) {
+        m_dialogs.error(errorBoxText(u"Адрес списка начинается с http:// или https://: «%1»"_s.arg(address)));
+        return;
+    }
+    import({address});
+}
+
 void PlaylistImport::import(const QStringList& files) {
     ImportResult result;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         CatalogFile catalog(m_catalogPath);
-        result = catalog.importFiles(m_window.activeList(), files);
+        result = catalog.importFiles(m_window.activeList(), files, ImportMode::TakeWhatFits, {}, &m_web);
     }
-    if (!result.errors.isEmpty()) {
+    report(result);
+}
+
+void PlaylistImport::report(const ImportResult& result) {
+    if (result.added == 0 && !result.errors.isEmpty()) {
         m_dialogs.error(errorBoxText(result.errors.first().toString()));
         return;
     }
-    m_dialogs.information(u"Добавлено записей: %1"_s.arg(result.added));
+    const QString added = u"Добавлено записей: %1"_s.arg(result.added);
+    if (result.errors.isEmpty()) {
+        m_dialogs.information(added);
+    } else {
+        QStringList leftOut;
+        for (const CatalogProblem& problem : result.errors)
+            leftOut << problem.toString();
+        m_dialogs.information(u"%1. Пропущено: %2."_s.arg(added).arg(result.errors.size()),
+                              leftOut.join(u'\n'));
+    }
     m_window.reread();
 }
 

@@ -8,11 +8,15 @@
 #include <functional>
 
 class Dialogs;
+class PageSource;
 class QWidget;
+struct ImportResult;
 
-// Playlist files brought into the catalog's active list: chosen in the open-file dialog or
-// dropped onto the window. The wait cursor shows while importing; a box tells how many rows
-// were added, or the first problem, and then the list is read again.
+// Playlists brought into the catalog's active list: files chosen in the open-file dialog or
+// dropped onto the window, or a list downloaded from an address the user types. The wait
+// cursor shows while importing; a box tells how many rows were added and how many entries were
+// left out (named in its details), or the first problem when nothing was added; then the list
+// is read again.
 class PlaylistImport : public QObject {
     Q_OBJECT
 public:
@@ -22,17 +26,24 @@ public:
         std::function<void()> reread;                   // shows the list again afterwards
         std::function<void(std::function<void()>)> run; // runs a command as the window does
     };
-    PlaylistImport(Window window, Dialogs& dialogs, QString catalogPath);
+    // `web` downloads the lists named by address.
+    PlaylistImport(Window window, Dialogs& dialogs, PageSource& web, QString catalogPath);
 
     // The open-file dialog, then the import of the files chosen.
     void chooseAndImport();
+    // A box asking for a list's address, then the import of the list there.
+    void askAndImportAddress();
+    // Files, or http(s) addresses of lists.
     void import(const QStringList& files);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void report(const ImportResult& result);
+
     Window m_window;
     Dialogs& m_dialogs;
+    PageSource& m_web;
     QString m_catalogPath;
 };

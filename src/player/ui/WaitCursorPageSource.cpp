@@ -128,3 +128,7 @@ QString WaitCursorPageSource::get(const QString& address) {
 FetchedPage WaitCursorPageSource::fetch(const QString& address) {
     return waitingFor([&] { return m_inner.fetch(address); });
 }
+
+FetchedFile WaitCursorPageSource::fetchFile(const QString& address) {
+    return waitingFor([&] { return m_inner.fetchFile(address); });
+}

@@ -14,6 +14,7 @@ public:
     explicit WaitCursorPageSource(PageFetcher& fetcher);
     QString get(const QString& address) override;
     FetchedPage fetch(const QString& address) override;
+    FetchedFile fetchFile(const QString& address) override;
 
 private:
     template <class Download> auto waitingFor(Download&& download);

@@ -3,7 +3,7 @@
 #include "base/Shell.h"
 #include "player/MediaReader.h"
 #include "player/PopupGate.h"
-#include "player/ui/EmbedReferrer.h"
+#include "player/ui/PlayerRequestHeaders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,10 +72,13 @@ void WebEngineBrowserView::makePlayerView() {
     auto* channel = new QWebChannel(this);
     channel->registerObject(u"mediaReader"_s, m_mediaReader);
     page()->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
-    page()->setUrlRequestInterceptor(new EmbedReferrer(this));
+    m_requestHeaders = new PlayerRequestHeaders(this);
+    page()->setUrlRequestInterceptor(m_requestHeaders);
     connect(this, &QWebEngineView::urlChanged, m_mediaReader, [this](const QUrl& url) {
-        if (!url.isLocalFile())
+        if (!url.isLocalFile()) {
             m_mediaReader->endPage();
+            m_requestHeaders->setStream({});
+        }
     });
 
     // One script, so that the channel's client, hls.js and the player's own code stay in
@@ -104,6 +107,7 @@ void WebEngineBrowserView::navigate(const QString& target) {
             m_mediaReader->startPage(row);
         else
             m_mediaReader->endPage();
+        m_requestHeaders->setStream(isPath ? RowStream::of(row) : RowStream());
     }
     setUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
 }

@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 
 class MediaReader;
+class PlayerRequestHeaders;
 class Shell;
 
 // The page behind a view: what a page wants to open in a new window (a pop-up, a link with
@@ -48,5 +49,6 @@ public:
 
 private:
     MediaReader* m_mediaReader = nullptr;
+    PlayerRequestHeaders* m_requestHeaders = nullptr;
     QString m_shownRow;
 };

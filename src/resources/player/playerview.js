@@ -282,6 +282,9 @@
 
     // Entries of a PLS (FileN= in the order of N) or an M3U (every line that is not a comment).
     function playlistEntries(text, base) {
+        // Bytes of a stream the engine could not play are no list of addresses.
+        if (/[\u0000-\u0008\u000E-\u001F\uFFFD]/.test(text))
+            return [];
         const lines = text.replace(/^\uFEFF/, '').split(/\r\n|\r|\n/);
         const numbered = [];
         if (lines.some(line => /^\s*\[playlist\]\s*$/i.test(line))) {
