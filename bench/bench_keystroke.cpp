@@ -34,7 +34,9 @@ struct NoDialogs : Dialogs {
     bool question(const QString&) override { return false; }
     void error(const QString&) override {}
     void information(const QString&) override {}
+    void information(const QString&, const QString&) override {}
     QStringList chooseFiles(const QString&, const QString&) override { return {}; }
+    QString askText(const QString&, const QString&) override { return {}; }
 };
 
 struct Fixture {
