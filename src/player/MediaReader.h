@@ -58,6 +58,16 @@ public:
     // Ends every read; nothing is named any longer (a page of another site is shown).
     void endPage();
 
+    // The stream the shown row names and the headers it wants.
+    [[nodiscard]] const RowStream& rowStream() const { return m_stream; }
+    // Calls `then` (in context) with why address may not be read, empty when it may: the
+    // checks every read and redirect hop of this reader passes, for other readers of the page's
+    // media (the stream relay).
+    void checkAddress(const QUrl& address, QObject* context,
+                      const std::function<void(const QString& refusal, bool inside)>& then) {
+        check(address, context, then);
+    }
+
     // Tests only: a loopback port whose server stands for a site on the public Internet.
     void treatAsPublic(quint16 loopbackPort);
     Limits& limits() { return m_limits; }

@@ -11,6 +11,8 @@
 #include "support/TestMedia.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineCertificateError>
@@ -234,4 +236,32 @@ TEST_F(PlayerViewPlayback, StreamsAreAskedForWithTheHeadersTheirRowNames) {
     }
     EXPECT_GE(media, 3); // the station, the playlist and its segments
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
+}
+
+TEST_F(PlayerViewPlayback, AStationPlaysThroughTheRelayAndShowsWhatIsOnAir) {
+    // An old station server: "ICY 200 OK", the title in a metadata block after every 8192 bytes.
+    QFile file(QDir(s_media->path()).filePath(u"radio.mp3"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray sound = file.readAll();
+    QByteArray body;
+    const QByteArray block = "StreamTitle='Artist - Song <b>&amp;</b>';";
+    for (qsizetype at = 0; at < sound.size(); at += 8192) {
+        body += sound.mid(at, 8192);
+        if (at + 8192 <= sound.size())
+            body += static_cast<char>((block.size() + 15) / 16) + block +
+                    QByteArray((block.size() + 15) / 16 * 16 - block.size(), '\0');
+    }
+    server.routeRaw("/icy", "ICY 200 OK\r\nContent-Type: audio/mpeg\r\nicy-metaint: 8192\r\n\r\n" + body);
+    show(PlayerPage::radioPage(url(u"/icy"_s), u"Станция"_s));
+
+    ASSERT_TRUE(playsForASecond("audio"));
+    EXPECT_TRUE(evaluate(u"document.querySelector('audio').src"_s).toString().contains(u"/stream/"_s));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(u"document.body.innerText.trim()"_s).toString() ==
+                   u"Вы слушаете Станция\nСейчас в эфире: Artist - Song <b>&amp;</b>"_s;
+        },
+        10000))
+        << evaluate(u"document.body.innerText"_s).toString().toStdString();
+    EXPECT_TRUE(server.requests().last().contains("\r\nIcy-MetaData: 1\r\n"));
 }

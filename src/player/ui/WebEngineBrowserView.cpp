@@ -3,6 +3,7 @@
 #include "base/Shell.h"
 #include "player/MediaReader.h"
 #include "player/PopupGate.h"
+#include "player/StreamRelay.h"
 #include "player/ui/PlayerRequestHeaders.h"
 
 #include <QFile>
@@ -67,16 +68,19 @@ void WebEngineBrowserView::makePlayerView() {
     Q_INIT_RESOURCE(hlsjs);
     settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     m_mediaReader = new MediaReader(this);
+    m_streamRelay = new StreamRelay(*m_mediaReader, this);
     // The channel exists in our script's isolated world alone: the page's own scripts have no
-    // transport to reach the reader with.
+    // transport to reach the reader or the relay with.
     auto* channel = new QWebChannel(this);
     channel->registerObject(u"mediaReader"_s, m_mediaReader);
+    channel->registerObject(u"streamRelay"_s, m_streamRelay);
     page()->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     m_requestHeaders = new PlayerRequestHeaders(this);
     page()->setUrlRequestInterceptor(m_requestHeaders);
     connect(this, &QWebEngineView::urlChanged, m_mediaReader, [this](const QUrl& url) {
         if (!url.isLocalFile()) {
             m_mediaReader->endPage();
+            m_streamRelay->endPage();
             m_requestHeaders->setStream({});
         }
     });
@@ -108,6 +112,7 @@ void WebEngineBrowserView::navigate(const QString& target) {
         else
             m_mediaReader->endPage();
         m_requestHeaders->setStream(isPath ? RowStream::of(row) : RowStream());
+        m_streamRelay->endPage();
     }
     setUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
 }

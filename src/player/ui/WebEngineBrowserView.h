@@ -8,6 +8,7 @@
 
 class MediaReader;
 class PlayerRequestHeaders;
+class StreamRelay;
 class Shell;
 
 // The page behind a view: what a page wants to open in a new window (a pop-up, a link with
@@ -43,6 +44,7 @@ public:
 
     // The player view's reader of playlists and segments; null in other views.
     [[nodiscard]] MediaReader* mediaReader() const { return m_mediaReader; }
+    [[nodiscard]] StreamRelay* streamRelay() const { return m_streamRelay; }
 
     // The program's two views: the one named "WebBrowser1" is the player view.
     [[nodiscard]] static BrowserFactory factory(Shell& shell);
@@ -50,5 +52,6 @@ public:
 private:
     MediaReader* m_mediaReader = nullptr;
     PlayerRequestHeaders* m_requestHeaders = nullptr;
+    StreamRelay* m_streamRelay = nullptr;
     QString m_shownRow;
 };

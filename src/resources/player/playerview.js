@@ -74,6 +74,8 @@
                             if (read)
                                 pull(reader, number, read);
                         });
+                        relay = opened.objects.streamRelay;
+                        relay.titleChanged.connect(showOnAir);
                         resolve(reader);
                     });
                 };
@@ -82,6 +84,33 @@
         return channel;
     }
     const reads = new Map();
+    let relay = null;
+
+    // What a relayed station says is on air, as a line of its own under the station's name.
+    const onAirLines = new Map(); // relay address → the line
+    function showOnAir(address, title) {
+        let line = onAirLines.get(address);
+        if (!line) {
+            const audio = [...document.querySelectorAll('audio')].find(media => media.src === address);
+            if (!audio)
+                return;
+            line = document.createElement('div');
+            const name = audio.parentElement && audio.parentElement.querySelector('strong');
+            (name || audio).after(line);
+            onAirLines.set(address, line);
+        }
+        line.textContent = title ? 'Сейчас в эфире: ' + title : '';
+        line.hidden = !title;
+    }
+
+    // The address the engine is to play a station's direct stream from: the program's relay,
+    // which reads the station itself (its title on air, old servers, drops); the station's own
+    // address when the relay is not there.
+    function relayed(url) {
+        return channelReady().then(() => new Promise(resolve => {
+            relay.relayAddress(url, address => resolve(address || url));
+        }), () => url);
+    }
 
     function fromBase64(text) {
         const binary = atob(text);
@@ -405,7 +434,7 @@
         if (looksPlaylist(url))
             return playListAt(media, url, depth);
         stopCurrent(media);
-        media.src = url;
+        media.src = media.tagName === 'AUDIO' ? await relayed(url) : url;
         begin(media);
         if (await started(media, null))
             return true;

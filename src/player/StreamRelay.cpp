@@ -1,0 +1,421 @@
+#include "player/StreamRelay.h"
+
+#include "base/AppInfo.h"
+#include "base/StreamHeaders.h"
+#include "net/CharsetDecoder.h"
+#include "player/MediaReader.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUtf8StringView>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 piece = 64 * 1024;
+
+// A header value of an answer head ("Name: value" lines after the status line), by its name
+// in any case; empty when absent.
+QByteArray headerOf(const QList<QByteArray>& lines, QByteArrayView name) {
+    for (const QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && QByteArrayView(line).first(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.sliced(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// What a station's metadata block says is on air: StreamTitle='…'; as UTF-8 when it is valid
+// UTF-8, else windows-1251, without control characters. Nothing when the block names no title.
+std::optional<QString> titleOf(const QByteArray& block) {
+    static constexpr QByteArrayView key = "StreamTitle='";
+    const qsizetype start = block.indexOf(key);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype from = start + key.size();
+    qsizetype end = block.indexOf("';", from);
+    if (end < 0)
+        end = block.indexOf('\0', from);
+    const QByteArray raw = block.mid(from, end < 0 ? -1 : end - from);
+    const QString text = QUtf8StringView(raw).isValidUtf8()
+                             ? QString::fromUtf8(raw)
+                             : CharsetDecoder::decode(raw, "text/plain; charset=windows-1251");
+    QString title;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+            title += c;
+    return title.trimmed();
+}
+
+// The content type handed on to the engine: the station's when it is a plain one.
+QByteArray contentTypeOf(const QByteArray& declared) {
+    for (const char c : declared)
+        if (!QChar::isLetterOrNumber(static_cast<unsigned char>(c)) && !QByteArrayView("/.+-;= ").contains(c))
+            return "audio/mpeg";
+    return declared.isEmpty() ? QByteArray("audio/mpeg") : declared;
+}
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+// One engine connection and the station reading that feeds it.
+class StreamRelay::Session : public QObject {
+public:
+    Session(StreamRelay& relay, QTcpSocket* engine) : QObject(&relay), m_relay(relay), m_engine(engine) {
+        relay.m_sessions.insert(this);
+        engine->setParent(this);
+        connect(engine, &QTcpSocket::readyRead, this, &Session::readRequest);
+        connect(engine, &QTcpSocket::disconnected, this, &Session::end);
+        connect(engine, &QTcpSocket::bytesWritten, this, &Session::pump);
+        m_silence.setSingleShot(true);
+        connect(&m_silence, &QTimer::timeout, this, [this] { dropped(); });
+    }
+
+    ~Session() override { m_relay.m_sessions.remove(this); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    [[nodiscard]] bool isStreaming() const { return m_answered; }
+    [[nodiscard]] qint64 bytesHeld() const {
+        return m_engine->bytesToWrite() + (m_station ? m_station->bytesAvailable() : 0);
+    }
+
+private:
+    enum class Part { Audio, Length, Metadata };
+
+    void readRequest() {
+        if (m_start.isValid())
+            return; // the engine sends one request per connection; more is not read
+        m_request += m_engine->readAll();
+        const qsizetype end = m_request.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_request.size() > m_relay.m_limits.head)
+                finish("431 Request Header Fields Too Large");
+            return;
+        }
+        const QList<QByteArray> words = m_request.first(m_request.indexOf("\r\n")).split(' ');
+        const QByteArray prefix = "/stream/";
+        const QString id = words.size() >= 2 && words[0] == "GET" && words[1].startsWith(prefix)
+                               ? QString::fromLatin1(words[1].sliced(prefix.size()))
+                               : QString();
+        const auto stream = m_relay.m_streams.constFind(id);
+        if (id.isEmpty() || stream == m_relay.m_streams.cend()) {
+            finish("404 Not Found");
+            return;
+        }
+        m_start = *stream;
+        m_relayAddress = u"http://127.0.0.1:%1/stream/%2"_s.arg(m_relay.m_server.serverPort()).arg(id);
+        open(m_start);
+    }
+
+    void open(const QUrl& address) {
+        m_current = address;
+        m_head.clear();
+        m_inBody = false;
+        m_sinceOpened.start();
+        m_relay.m_reader.checkAddress(address, this, [this, address](const QString& refusal, bool) {
+            if (address != m_current)
+                return; // a later hop or reopening took over
+            if (!refusal.isEmpty()) {
+                dropped();
+                return;
+            }
+            connectTo(address);
+        });
+    }
+
+    void connectTo(const QUrl& address) {
+        closeStation();
+        m_station = new QSslSocket(this);
+        m_station->setReadBufferSize(piece);
+        const bool secure = address.scheme() == u"https"_s;
+        connect(m_station, secure ? &QSslSocket::encrypted : &QSslSocket::connected, this,
+                &Session::sendRequest);
+        connect(m_station, &QSslSocket::readyRead, this, &Session::readStation);
+        connect(m_station, &QSslSocket::disconnected, this, &Session::dropped);
+        connect(m_station, &QSslSocket::errorOccurred, this, &Session::dropped);
+        m_silence.start(m_relay.m_limits.silence);
+        if (secure)
+            m_station->connectToHostEncrypted(address.host(), static_cast<quint16>(address.port(443)));
+        else
+            m_station->connectToHost(address.host(), static_cast<quint16>(address.port(80)));
+    }
+
+    void sendRequest() {
+        const QUrl& url = m_current;
+        const int port = url.port();
+        QByteArray head =
+            "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        if (url.path().isEmpty())
+            head += '/';
+        head += " HTTP/1.0\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1() +
+                (port >= 0 ? ':' + QByteArray::number(port) : QByteArray()) + "\r\n";
+        const RowStream& row = m_relay.m_reader.rowStream();
+        const bool named = row.isFor(url);
+        const QString agent = named && !row.headers.userAgent.isEmpty()
+                                  ? row.headers.userAgent
+                                  : u"Kvelto/"_s + QStringLiteral(KVELTO_VERSION);
+        head += "User-Agent: " + agent.toUtf8() + "\r\n";
+        if (named && !row.headers.referer.isEmpty())
+            head += "Referer: " + row.headers.referer.toUtf8() + "\r\n";
+        head += "Accept: */*\r\nIcy-MetaData: 1\r\nConnection: close\r\n\r\n";
+        m_station->write(head);
+    }
+
+    void readStation() {
+        m_silence.start(m_relay.m_limits.silence);
+        if (!m_inBody && !readHead())
+            return;
+        pump();
+    }
+
+    // Reads the station's answer head; false while it is incomplete or when it ended the
+    // reading (a redirect followed, a refusal).
+    bool readHead() {
+        m_head += m_station->read(m_relay.m_limits.head + 4 - m_head.size());
+        qsizetype end = m_head.indexOf("\r\n\r\n");
+        qsizetype bodyAt = end + 4;
+        if (end < 0 && (end = m_head.indexOf("\n\n")) >= 0)
+            bodyAt = end + 2;
+        if (end < 0) {
+            if (m_head.size() > m_relay.m_limits.head)
+                dropped();
+            return false;
+        }
+        QList<QByteArray> lines = m_head.first(end).split('\n');
+        for (QByteArray& line : lines)
+            line = line.trimmed();
+        const QList<QByteArray> status = lines.takeFirst().split(' ');
+        const bool known = status.size() >= 2 && (status[0] == "ICY" || status[0].startsWith("HTTP/1."));
+        const int code = known ? status[1].toInt() : 0;
+        if (isRedirect(code) && !headerOf(lines, "location").isEmpty()) {
+            const QUrl target = m_current.resolved(QUrl::fromEncoded(headerOf(lines, "location")));
+            if (++m_redirects > m_relay.m_limits.redirects ||
+                (target.scheme() != u"http"_s && target.scheme() != u"https"_s)) {
+                dropped();
+                return false;
+            }
+            closeStation();
+            open(target);
+            return false;
+        }
+        if (code != 200) {
+            dropped();
+            return false;
+        }
+        bool ok = false;
+        const qint64 metaint = headerOf(lines, "icy-metaint").toLongLong(&ok);
+        m_metaint = ok && metaint > 0 && metaint <= 1024 * 1024 ? metaint : 0;
+        m_part = Part::Audio;
+        m_untilMetadata = m_metaint;
+        m_inBody = true;
+        // A file of known length ends when it is whole; a live stream has none.
+        const qint64 length = headerOf(lines, "content-length").toLongLong(&ok);
+        m_remaining = ok && length >= 0 ? length : -1;
+        if (!m_answered) {
+            m_answered = true;
+            m_engine->write(
+                "HTTP/1.0 200 OK\r\nContent-Type: " + contentTypeOf(headerOf(lines, "content-type")) +
+                "\r\nCache-Control: no-cache, no-store\r\nConnection: close\r\n\r\n");
+        }
+        take(m_head.sliced(bodyAt));
+        m_head.clear();
+        return true;
+    }
+
+    // Moves what the station sent to the engine while the engine holds less than the bound.
+    void pump() {
+        while (m_inBody && m_station && m_engine->bytesToWrite() < m_relay.m_limits.held &&
+               m_station->bytesAvailable() > 0)
+            take(m_station->read(piece));
+    }
+
+    // Station bytes (audio and metadata) to the engine as audio; a file of known length that
+    // is whole ends the stream.
+    void take(QByteArrayView bytes) {
+        if (m_remaining >= 0) {
+            bytes = bytes.first(qMin<qint64>(bytes.size(), m_remaining));
+            m_remaining -= bytes.size();
+        }
+        cutMetadata(bytes);
+        if (m_remaining == 0 && m_station) {
+            closeStation();
+            m_silence.stop();
+            m_engine->disconnectFromHost();
+        }
+    }
+
+    // Audio to the engine, metadata blocks (a length byte, then 16 bytes per unit) cut out.
+    void cutMetadata(QByteArrayView bytes) {
+        while (!bytes.isEmpty()) {
+            if (m_metaint == 0) {
+                m_engine->write(bytes.data(), bytes.size());
+                return;
+            }
+            switch (m_part) {
+            case Part::Audio: {
+                const qsizetype audio = qMin<qint64>(m_untilMetadata, bytes.size());
+                m_engine->write(bytes.data(), audio);
+                bytes = bytes.sliced(audio);
+                m_untilMetadata -= audio;
+                if (m_untilMetadata == 0)
+                    m_part = Part::Length;
+                break;
+            }
+            case Part::Length:
+                m_metadataLeft = static_cast<unsigned char>(bytes[0]) * 16;
+                bytes = bytes.sliced(1);
+                m_metadata.clear();
+                m_part = m_metadataLeft > 0 ? Part::Metadata : Part::Audio;
+                m_untilMetadata = m_metaint;
+                break;
+            case Part::Metadata: {
+                const qsizetype taken = qMin<qint64>(m_metadataLeft, bytes.size());
+                m_metadata += bytes.first(taken);
+                bytes = bytes.sliced(taken);
+                m_metadataLeft -= taken;
+                if (m_metadataLeft == 0) {
+                    m_part = Part::Audio;
+                    tell(titleOf(m_metadata));
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    void tell(const std::optional<QString>& title) {
+        if (!title || *title == m_title)
+            return;
+        m_title = *title;
+        emit m_relay.titleChanged(m_relayAddress, m_title);
+    }
+
+    // The station ended, failed, refused or fell silent: opened again after a pause while
+    // reopenings are left, else the engine's stream ends (with an error status when nothing
+    // was sent yet, so that the player can try another way).
+    void dropped() {
+        if (!m_start.isValid())
+            return;
+        // What the station sent before it ended still goes to the engine.
+        if (m_station && m_inBody)
+            take(m_station->readAll());
+        closeStation();
+        m_silence.stop();
+        if (!m_answered) {
+            finish("502 Bad Gateway");
+            return;
+        }
+        // A stream that ran a minute since it was last opened has earned its reopenings back.
+        if (m_sinceOpened.hasExpired(60'000))
+            m_reopened = 0;
+        if (m_reopened >= m_relay.m_limits.reopenings) {
+            m_engine->disconnectFromHost();
+            return;
+        }
+        const auto pause = m_relay.m_limits.firstPause * (1 << m_reopened);
+        ++m_reopened;
+        m_redirects = 0;
+        m_current = QUrl();
+        QTimer::singleShot(pause, this, [this] { open(m_start); });
+    }
+
+    void closeStation() {
+        if (!m_station)
+            return;
+        m_station->disconnect(this);
+        m_station->abort();
+        m_station->deleteLater();
+        m_station = nullptr;
+    }
+
+    void finish(const QByteArray& status) {
+        m_engine->write("HTTP/1.0 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        m_engine->disconnectFromHost();
+    }
+
+    void end() {
+        closeStation();
+        m_start = QUrl();
+        deleteLater();
+    }
+
+    StreamRelay& m_relay;
+    QTcpSocket* m_engine;
+    QSslSocket* m_station = nullptr;
+    QByteArray m_request;
+    QUrl m_start;   // the address the stream was asked for
+    QUrl m_current; // the address being read (after redirects)
+    QString m_relayAddress;
+    QByteArray m_head;
+    bool m_inBody = false;
+    bool m_answered = false;
+    qint64 m_metaint = 0;
+    qint64 m_remaining = -1; // of a file of known length
+    qint64 m_untilMetadata = 0;
+    qint64 m_metadataLeft = 0;
+    Part m_part = Part::Audio;
+    QByteArray m_metadata;
+    QString m_title;
+    int m_redirects = 0;
+    int m_reopened = 0;
+    QElapsedTimer m_sinceOpened;
+    QTimer m_silence;
+};
+
+StreamRelay::StreamRelay(MediaReader& reader, QObject* parent) : QObject(parent), m_reader(reader) {
+    connect(&m_server, &QTcpServer::newConnection, this, &StreamRelay::accept);
+}
+
+StreamRelay::~StreamRelay() {
+    // The sessions leave the set in their destructors: they go while it is still there.
+    endPage();
+}
+
+QString StreamRelay::relayAddress(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty())
+        return {};
+    if (!m_server.isListening() && !m_server.listen(QHostAddress::LocalHost))
+        return {};
+    // 128 random bits: an id means this stream of this page and nothing else.
+    QString id;
+    for (int i = 0; i < 4; ++i)
+        id += u"%1"_s.arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0'));
+    m_streams.insert(id, url);
+    return u"http://127.0.0.1:%1/stream/%2"_s.arg(m_server.serverPort()).arg(id);
+}
+
+void StreamRelay::endPage() {
+    m_streams.clear();
+    const QSet<Session*> sessions = m_sessions;
+    for (Session* session : sessions)
+        delete session;
+}
+
+int StreamRelay::activeStreams() const {
+    int streaming = 0;
+    for (const Session* session : m_sessions)
+        streaming += session->isStreaming() ? 1 : 0;
+    return streaming;
+}
+
+qint64 StreamRelay::bytesHeld() const {
+    qint64 held = 0;
+    for (const Session* session : m_sessions)
+        held += session->bytesHeld();
+    return held;
+}
+
+void StreamRelay::accept() {
+    while (QTcpSocket* engine = m_server.nextPendingConnection())
+        new Session(*this, engine);
+}
