@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
     // Chromium's sandbox cannot run as root; the view is useless without this.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine would put a media player of its own into the desktop's media controls, which
+    // knows nothing of the program; Kvelto's own (MprisService) is the one the desktop shows.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") +
+                " --disable-features=HardwareMediaKeyHandling,MediaSessionService");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::title);

@@ -36,6 +36,8 @@ void PlayCommand::playVideo(const QString& address) {
 }
 
 void PlayCommand::playCurrent(MediaKind kind, const CurrentItems& current) {
+    if (m_onPlaying)
+        m_onPlaying(kind, current.title(kind).text());
     switch (kind) {
     case MediaKind::Video:
         playVideo(current.videoPage.text());

@@ -28,6 +28,11 @@ public:
     // A Windows Media Player page for the stream.
     void playRadio(const QString& address, const QString& name);
 
+    // Called with the kind and title of each catalog item played (before its page is shown).
+    void setOnPlaying(std::function<void(MediaKind kind, const QString& title)> onPlaying) {
+        m_onPlaying = std::move(onPlaying);
+    }
+
     // The page text holders, kept between plays.
     [[nodiscard]] TextHolder& videoPageHtml() { return m_videoPageHtml; }
     [[nodiscard]] TextHolder& videoPlayerMarkup() { return m_videoPlayerMarkup; }
@@ -42,4 +47,5 @@ private:
     TextHolder m_videoPageHtml;
     TextHolder m_videoPlayerMarkup;
     TextHolder m_radioPageHtml;
+    std::function<void(MediaKind, const QString&)> m_onPlaying;
 };

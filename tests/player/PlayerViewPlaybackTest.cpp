@@ -3,6 +3,7 @@
 #include "net/PageFetcher.h"
 #include "player/PageFile.h"
 #include "player/PlayCommand.h"
+#include "player/PlaybackState.h"
 #include "player/PlayerPage.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "support/FakePorts.h"
@@ -264,4 +265,12 @@ TEST_F(PlayerViewPlayback, AStationPlaysThroughTheRelayAndShowsWhatIsOnAir) {
         10000))
         << evaluate(u"document.body.innerText"_s).toString().toStdString();
     EXPECT_TRUE(server.requests().last().contains("\r\nIcy-MetaData: 1\r\n"));
+    // The desktop's media controls see the same.
+    EXPECT_EQ(view.playback()->status(), PlaybackState::Status::Playing);
+    EXPECT_EQ(view.playback()->onAir(), u"Artist - Song <b>&amp;</b>"_s);
+    view.playback()->pause();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(u"document.querySelector('audio').paused"_s).toBool(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view.playback()->status() == PlaybackState::Status::Paused; }, 5000));
 }

@@ -192,6 +192,20 @@ void MainWindow::importPlaylists() {
     m_import->chooseAndImport();
 }
 
+void MainWindow::playNeighbour(int step) {
+    for (const KindLists::List& list : lists().lists) {
+        if (list.kind != activeList())
+            continue;
+        const QModelIndex current = list.grid->currentIndex();
+        const int row = (current.isValid() ? current.row() : -1) + step;
+        if (row < 0 || row >= list.grid->model()->rowCount())
+            return; // the first or last row stays where it is
+        list.grid->setCurrentIndex(list.grid->model()->index(row, qMax(0, current.column())));
+        playCurrent();
+        return;
+    }
+}
+
 void MainWindow::importPlaylistFromAddress() {
     m_import->askAndImportAddress();
 }

@@ -112,6 +112,7 @@ public:
     void showTvGuide();               // F12: the TV guide
     void importPlaylists();           // Ctrl+O: import playlists into the active list
     void importPlaylistFromAddress(); // Ctrl+Shift+O: import a list from the web into the active list
+    void playNeighbour(int step); // the desktop's Next (+1) and Previous (-1): that row, played as F2 does
 
 signals:
     // The window is closing and the program ends: running work stops now (film downloads).

@@ -1,6 +1,7 @@
 #include "app/ui/Program.h"
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/MprisService.h"
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"
@@ -11,9 +12,11 @@
 #include "player/FilmDownload.h"
 #include "player/FixedPages.h"
 #include "player/PlayCommand.h"
+#include "player/PlaybackState.h"
 #include "player/PlayerPage.h"
 #include "player/StartPage.h"
 #include "player/ui/FilmDownloads.h"
+#include "player/ui/WebEngineBrowserView.h"
 #include "settings/UpdateCheck.h"
 #include "settings/ui/AddOnsDialog.h"
 #include "settings/ui/ThemeApplier.h"
@@ -68,6 +71,27 @@ Program::Program(const Setup& setup) {
          std::initializer_list<QWidget*>{m_mainWindow.get(), m_favorites.get(), m_addOns.get()})
         ProgramFonts::spreadWindowFont(*window);
 
+    connectPlayerView(setup);
+}
+
+void Program::connectPlayerView(const Setup& setup) {
+    // The desktop's media controls see what the player view plays (the real view only).
+    if (auto* view = qobject_cast<WebEngineBrowserView*>(m_player.widget)) {
+        PlaybackState& playback = *view->playback();
+        m_play->setOnPlaying([&playback](MediaKind, const QString& title) { playback.startItem(title); });
+        MainWindow& window = *m_mainWindow;
+        m_mpris = std::make_unique<MprisService>(
+            playback, MprisService::Window{[&window] {
+                                               window.showNormal();
+                                               window.raise();
+                                               window.activateWindow();
+                                           },
+                                           [&window] { window.close(); },
+                                           [&window](int step) {
+                                               window.run([&window, step] { window.playNeighbour(step); });
+                                           }});
+    }
+
     // What a page in the player view downloads (the film link) goes to the download folder.
     if (auto* player = m_mainWindow->findChild<QWebEngineView*>(u"WebBrowser1"_s)) {
         m_filmDownloads = std::make_unique<FilmDownloads>(*player->page(), setup.dialogs, setup.downloadDir);
@@ -83,6 +107,7 @@ Program::Program(const Setup& setup) {
 Program::~Program() {
     // Reverse order of creation, spelled out: the windows and the catalog (the main
     // window last of them), then the services they used.
+    m_mpris.reset();
     m_filmDownloads.reset();
     m_listCompletion.reset();
     m_addOns.reset();

@@ -25,6 +25,7 @@ class Catalog;
 class FavoritesWindow;
 class AddOnsDialog;
 class MainWindow;
+class MprisService;
 
 // The one place where the program is put together, for main() and for the window tests
 // alike: the page fetcher, the two browser views and the services the main window's commands
@@ -57,6 +58,9 @@ public:
     [[nodiscard]] AddOnsDialog& addOns() { return *m_addOns; }
 
 private:
+    // What only the real player view has: the desktop's media controls and the film downloads.
+    void connectPlayerView(const Setup& setup);
+
     PageFetcher m_fetcher;
     WaitCursorPageSource m_download{m_fetcher};
     BrowserWidget m_player; // laid out (and owned) by the main window
@@ -74,4 +78,5 @@ private:
     std::unique_ptr<AddOnsDialog> m_addOns;
     std::unique_ptr<ListCompletion> m_listCompletion;
     std::unique_ptr<FilmDownloads> m_filmDownloads;
+    std::unique_ptr<MprisService> m_mpris; // the desktop's media controls
 };

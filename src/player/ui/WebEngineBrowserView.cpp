@@ -2,6 +2,7 @@
 
 #include "base/Shell.h"
 #include "player/MediaReader.h"
+#include "player/PlaybackState.h"
 #include "player/PopupGate.h"
 #include "player/StreamRelay.h"
 #include "player/ui/PlayerRequestHeaders.h"
@@ -74,6 +75,10 @@ void WebEngineBrowserView::makePlayerView() {
     auto* channel = new QWebChannel(this);
     channel->registerObject(u"mediaReader"_s, m_mediaReader);
     channel->registerObject(u"streamRelay"_s, m_streamRelay);
+    m_playback = new PlaybackState(this);
+    channel->registerObject(u"playback"_s, m_playback);
+    connect(m_streamRelay, &StreamRelay::titleChanged, m_playback,
+            [this](const QString&, const QString& title) { m_playback->setOnAir(title); });
     page()->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     m_requestHeaders = new PlayerRequestHeaders(this);
     page()->setUrlRequestInterceptor(m_requestHeaders);
@@ -113,6 +118,13 @@ void WebEngineBrowserView::navigate(const QString& target) {
             m_mediaReader->endPage();
         m_requestHeaders->setStream(isPath ? RowStream::of(row) : RowStream());
         m_streamRelay->endPage();
+        // A page of the program plays the item just chosen; another page plays no item.
+        if (isPath) {
+            m_playback->report(u"Stopped"_s);
+            m_playback->setOnAir(QString());
+        } else {
+            m_playback->startItem(QString());
+        }
     }
     setUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
 }

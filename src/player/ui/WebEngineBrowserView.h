@@ -8,6 +8,7 @@
 
 class MediaReader;
 class PlayerRequestHeaders;
+class PlaybackState;
 class StreamRelay;
 class Shell;
 
@@ -45,6 +46,8 @@ public:
     // The player view's reader of playlists and segments; null in other views.
     [[nodiscard]] MediaReader* mediaReader() const { return m_mediaReader; }
     [[nodiscard]] StreamRelay* streamRelay() const { return m_streamRelay; }
+    // What the desktop's media controls see and command (the player view only).
+    [[nodiscard]] PlaybackState* playback() const { return m_playback; }
 
     // The program's two views: the one named "WebBrowser1" is the player view.
     [[nodiscard]] static BrowserFactory factory(Shell& shell);
@@ -53,5 +56,6 @@ private:
     MediaReader* m_mediaReader = nullptr;
     PlayerRequestHeaders* m_requestHeaders = nullptr;
     StreamRelay* m_streamRelay = nullptr;
+    PlaybackState* m_playback = nullptr;
     QString m_shownRow;
 };

@@ -76,6 +76,8 @@
                         });
                         relay = opened.objects.streamRelay;
                         relay.titleChanged.connect(showOnAir);
+                        playback = opened.objects.playback;
+                        playback.command.connect(obey);
                         resolve(reader);
                     });
                 };
@@ -85,6 +87,30 @@
     }
     const reads = new Map();
     let relay = null;
+    let playback = null;
+
+    // The desktop's media controls, through the program: what the page's media does is told,
+    // and what the controls ask is done to the first media element of the page.
+    const watched = new WeakSet();
+    function watchMedia(media) {
+        if (watched.has(media))
+            return;
+        watched.add(media);
+        const tell = status => channelReady().then(() => playback.report(status), () => {});
+        media.addEventListener('playing', () => tell('Playing'));
+        media.addEventListener('pause', () => tell(media.ended ? 'Stopped' : 'Paused'));
+        media.addEventListener('ended', () => tell('Stopped'));
+        media.addEventListener('error', () => tell('Stopped'));
+    }
+    function obey(what) {
+        const media = document.querySelector('audio, video');
+        if (!media)
+            return;
+        if (what === 'play' || (what === 'playpause' && media.paused))
+            media.play().catch(() => {});
+        else if (what === 'pause' || what === 'playpause' || what === 'stop')
+            media.pause();
+    }
 
     // What a relayed station says is on air, as a line of its own under the station's name.
     const onAirLines = new Map(); // relay address → the line
@@ -476,6 +502,7 @@
         if (element.id)
             audio.id = element.id;
         element.replaceWith(audio);
+        watchMedia(audio);
         if (url)
             play(audio, url);
     }
@@ -493,6 +520,7 @@
     }
 
     function adaptMedia(media) {
+        watchMedia(media);
         if (adapted.has(media))
             return;
         adapted.add(media);
