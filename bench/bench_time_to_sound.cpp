@@ -1,9 +1,11 @@
 // Time from the play command to sound: the radio page is written and shown as the play
 // command does, and the clock stops when the page's media clock first moves (currentTime > 0).
-// A direct MP3 stream and an HLS playlist, both made with ffmpeg and served on loopback, and
+// A direct MP3 stream (through the relay and without it) and an HLS playlist, both made with
+// ffmpeg and served on loopback, and
 // for reference the engine on its own: a page that is nothing but <audio autoplay> of the MP3.
 #include "player/PlayCommand.h"
 #include "player/PlayerPage.h"
+#include "player/StreamRelay.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "support/FakePorts.h"
 #include "support/LoopbackHttpServer.h"
@@ -80,8 +82,15 @@ void radio(benchmark::State& state, const QString& path) {
     timeToSound(state, [&] { rig->play->playRadio(address, u"Станция"_s); });
 }
 
+// A direct stream through the program's relay (its titles on air), and the same stream
+// played straight from its address, for the relay's share.
 void directMp3(benchmark::State& state) {
     radio(state, u"/radio.mp3"_s);
+}
+void directMp3WithoutRelay(benchmark::State& state) {
+    rig->view->streamRelay()->setEnabled(false);
+    radio(state, u"/radio.mp3"_s);
+    rig->view->streamRelay()->setEnabled(true);
 }
 void hlsPlaylist(benchmark::State& state) {
     radio(state, u"/audio/list.m3u8"_s);
@@ -94,6 +103,11 @@ void engineAlone(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(directMp3)->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(directMp3WithoutRelay)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(hlsPlaylist)->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(engineAlone)->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -382,7 +382,8 @@ StreamRelay::~StreamRelay() {
 
 QString StreamRelay::relayAddress(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty())
+    if (!m_enabled || !url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) ||
+        url.host().isEmpty())
         return {};
     if (!m_server.isListening() && !m_server.listen(QHostAddress::LocalHost))
         return {};

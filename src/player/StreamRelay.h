@@ -44,6 +44,8 @@ public:
     void endPage();
 
     Limits& limits() { return m_limits; }
+    // Benchmarks only: without the relay a station plays straight from its address.
+    void setEnabled(bool enabled) { m_enabled = enabled; }
     // Streams being relayed now (engine connections reading).
     [[nodiscard]] int activeStreams() const;
     // Audio read from stations and not yet taken by the engine, over all streams.
@@ -62,4 +64,5 @@ private:
     QTcpServer m_server;
     QHash<QString, QUrl> m_streams; // id → the station's address, for this page
     QSet<Session*> m_sessions;
+    bool m_enabled = true;
 };

@@ -1,6 +1,7 @@
 #include "player/ui/WebEngineBrowserView.h"
 
 #include "base/Shell.h"
+#include "base/StreamHeaders.h"
 #include "player/MediaReader.h"
 #include "player/PlaybackState.h"
 #include "player/PopupGate.h"
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
@@ -118,6 +121,7 @@ void WebEngineBrowserView::navigate(const QString& target) {
             m_mediaReader->endPage();
         m_requestHeaders->setStream(isPath ? RowStream::of(row) : RowStream());
         m_streamRelay->endPage();
+        announceRelay(isPath ? row : QString());
         // A page of the program plays the item just chosen; another page plays no item.
         if (isPath) {
             m_playback->report(u"Stopped"_s);
@@ -127,6 +131,28 @@ void WebEngineBrowserView::navigate(const QString& target) {
         }
     }
     setUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
+}
+
+void WebEngineBrowserView::announceRelay(const QString& row) {
+    QWebEngineScriptCollection& scripts = page()->scripts();
+    for (const QWebEngineScript& old : scripts.find(u"kvelto-relay"_s))
+        scripts.remove(old);
+    const QString text = row.trimmed();
+    const QString station = text.startsWith(u'<') ? QString() : HeadedAddress::split(text).address;
+    const QString relayed = station.isEmpty() ? QString() : m_streamRelay->relayAddress(station);
+    if (relayed.isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName(u"kvelto-relay"_s);
+    script.setSourceCode(
+        u"globalThis.__kveltoRelay = "_s +
+        QString::fromUtf8(QJsonDocument(QJsonObject{{u"station"_s, station}, {u"relay"_s, relayed}})
+                              .toJson(QJsonDocument::Compact)) +
+        u";"_s);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    scripts.insert(script);
 }
 
 BrowserFactory WebEngineBrowserView::factory(Shell& shell) {

@@ -53,6 +53,11 @@ public:
     [[nodiscard]] static BrowserFactory factory(Shell& shell);
 
 private:
+    // A station's row: its stream gets a relay address before the page loads, which our
+    // script finds in its own world at once rather than asking over the web channel (which
+    // comes up some time after the page does).
+    void announceRelay(const QString& row);
+
     MediaReader* m_mediaReader = nullptr;
     PlayerRequestHeaders* m_requestHeaders = nullptr;
     StreamRelay* m_streamRelay = nullptr;

@@ -133,6 +133,9 @@
     // which reads the station itself (its title on air, old servers, drops); the station's own
     // address when the relay is not there.
     function relayed(url) {
+        const announced = globalThis.__kveltoRelay;
+        if (announced && absolute(announced.station) === url)
+            return Promise.resolve(announced.relay);
         return channelReady().then(() => new Promise(resolve => {
             relay.relayAddress(url, address => resolve(address || url));
         }), () => url);
