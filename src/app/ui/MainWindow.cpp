@@ -3,12 +3,19 @@
 #include "app/ui/HiddenMenu.h"
 #include "app/ui/MainWindowLook.h"
 #include "app/ui/WindowAccessibility.h"
+#include "base/Failure.h"
+#include "base/StreamHeaders.h"
+#include "catalog/CatalogFile.h"
+#include "catalog/StationDirectory.h"
 #include "catalog/ui/PlaylistImport.h"
+#include "catalog/ui/StationDirectoryWindow.h"
+#include "settings/IniFile.h"
 
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"
 #include "base/Shell.h"
 #include "base/ui/ButtonKeys.h"
+#include "base/ui/ProgramFonts.h"
 #include "base/ui/WindowPlacement.h"
 #include "catalog/Catalog.h"
 #include "catalog/ui/GridBinding.h"
@@ -20,6 +27,7 @@
 #include "player/PlayCommand.h"
 #include "player/PlayerPage.h"
 #include "player/StartPage.h"
+#include "settings/IniFile.h"
 #include "settings/SiteLinks.h"
 #include "settings/UpdateCheck.h"
 #include "settings/ui/AddOnsDialog.h"
@@ -206,6 +214,45 @@ void MainWindow::playNeighbour(int step) {
     }
 }
 
+void MainWindow::showStationDirectory() {
+    if (!m_directoryWindow) {
+        const QString servers = IniFile(QDir(m_ports.configDir).filePath(u"Config.ini"_s))
+                                    .ReadString(u"Directory"_s, u"servers"_s, QString());
+        QStringList bases;
+        for (const QString& server : servers.split(u',', Qt::SkipEmptyParts))
+            bases << server.trimmed();
+        m_directory = std::make_unique<StationDirectory>(bases);
+        m_directoryWindow = std::make_unique<StationDirectoryWindow>(
+            *m_directory,
+            StationDirectoryWindow::Actions{
+                [this](const DirectoryStation& station) {
+                    run([this, station] { m_services.play.playRadio(station.address, station.name); });
+                },
+                [this](const DirectoryStation& station) { return addStation(station); }},
+            m_ports.dialogs, this);
+        m_directoryWindow->setWindowFlag(Qt::Window);
+        ProgramFonts::spreadWindowFont(*m_directoryWindow);
+    }
+    // Through the proxy of the settings tab, as the program's other downloads go.
+    m_directory->setProxy(m_ports.fetcher.proxyServer(), m_ports.fetcher.proxyPort());
+    m_directoryWindow->showAndSearch();
+}
+
+bool MainWindow::addStation(const DirectoryStation& station) {
+    CatalogFile catalog(m_ports.catalogPath);
+    for (const CatalogRow& row : catalog.rows(MediaKind::Radio))
+        if (HeadedAddress::split(row.address).address == station.address)
+            return false;
+    PlaylistWriter list(PlaylistWriter::Format::Csv);
+    list.add(station.name, station.address);
+    const ImportResult result = catalog.import(MediaKind::Radio, {{u"Каталог радиостанций"_s, list.text()}});
+    if (!result.errors.isEmpty())
+        throw Failure(result.errors.first().toString());
+    if (activeList() == MediaKind::Radio)
+        rereadActiveList();
+    return true;
+}
+
 void MainWindow::importPlaylistFromAddress() {
     m_import->askAndImportAddress();
 }
@@ -361,6 +408,7 @@ std::vector<HiddenMenu::Item> MainWindow::menuItems() {
         item(Qt::NoModifier, Qt::Key_Insert, &MainWindow::addCurrentToFavorites),
         item(Qt::ControlModifier, Qt::Key_O, &MainWindow::importPlaylists),
         item(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O, &MainWindow::importPlaylistFromAddress),
+        item(Qt::ControlModifier, Qt::Key_R, &MainWindow::showStationDirectory),
     };
 }
 

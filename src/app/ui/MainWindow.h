@@ -31,6 +31,9 @@ class Catalog;
 class FavoritesWindow;
 class AddOnsDialog;
 class PlaylistImport;
+class StationDirectory;
+class StationDirectoryWindow;
+struct DirectoryStation;
 class ThemeApplier;
 class UpdateCheck;
 
@@ -113,6 +116,7 @@ public:
     void importPlaylists();           // Ctrl+O: import playlists into the active list
     void importPlaylistFromAddress(); // Ctrl+Shift+O: import a list from the web into the active list
     void playNeighbour(int step); // the desktop's Next (+1) and Previous (-1): that row, played as F2 does
+    void showStationDirectory();  // Ctrl+R: the directory of radio stations
 
 signals:
     // The window is closing and the program ends: running work stops now (film downloads).
@@ -152,5 +156,9 @@ private:
     bool m_favoritesShownBefore = false;
     std::unique_ptr<HiddenMenu> m_menu;
     WaitCursorPageSource m_listDownload{m_ports.fetcher}; // lists imported by address (Escape cancels)
+    // A station of the directory into the radio list; false when the list has its address.
+    bool addStation(const DirectoryStation& station);
+    std::unique_ptr<StationDirectory> m_directory;
+    std::unique_ptr<StationDirectoryWindow> m_directoryWindow;
     std::unique_ptr<PlaylistImport> m_import; // Ctrl+O, Ctrl+Shift+O and files dropped onto the window
 };
