@@ -36,7 +36,8 @@ void PlayCommand::playVideo(const QString& address) {
 }
 
 void PlayCommand::playCurrent(MediaKind kind, const CurrentItems& current) {
-    if (m_onPlaying)
+    // A station tells its title itself (it is also played from the station directory).
+    if (m_onPlaying && kind != MediaKind::Radio)
         m_onPlaying(kind, current.title(kind).text());
     switch (kind) {
     case MediaKind::Video:
@@ -56,6 +57,8 @@ void PlayCommand::playTv(const QString& fragment) {
 }
 
 void PlayCommand::playRadio(const QString& address, const QString& name) {
+    if (m_onPlaying)
+        m_onPlaying(MediaKind::Radio, name);
     guarded([&] {
         // The headers a station's row names after its address are the view's to send, not the page's.
         m_radioPageHtml.setText(PlayerPage::radioPage(HeadedAddress::split(address).address, name));

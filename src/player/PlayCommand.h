@@ -28,7 +28,8 @@ public:
     // A Windows Media Player page for the stream.
     void playRadio(const QString& address, const QString& name);
 
-    // Called with the kind and title of each catalog item played (before its page is shown).
+    // Called with the kind and title of each item played (before its page is shown): the
+    // current item of a list, or a station played by its address.
     void setOnPlaying(std::function<void(MediaKind kind, const QString& title)> onPlaying) {
         m_onPlaying = std::move(onPlaying);
     }

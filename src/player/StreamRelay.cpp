@@ -136,6 +136,7 @@ private:
         closeStation();
         m_station = new QSslSocket(this);
         m_station->setReadBufferSize(piece);
+        m_station->setProxy(m_relay.m_proxy ? m_relay.m_proxy() : QNetworkProxy(QNetworkProxy::NoProxy));
         const bool secure = address.scheme() == u"https"_s;
         connect(m_station, secure ? &QSslSocket::encrypted : &QSslSocket::connected, this,
                 &Session::sendRequest);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class MediaReader;
@@ -44,6 +46,8 @@ public:
     void endPage();
 
     Limits& limits() { return m_limits; }
+    // The proxy the program's downloads use at the moment a station is opened (none by default).
+    void setProxy(std::function<QNetworkProxy()> proxy) { m_proxy = std::move(proxy); }
     // Benchmarks only: without the relay a station plays straight from its address.
     void setEnabled(bool enabled) { m_enabled = enabled; }
     // Streams being relayed now (engine connections reading).
@@ -65,4 +69,5 @@ private:
     QHash<QString, QUrl> m_streams; // id → the station's address, for this page
     QSet<Session*> m_sessions;
     bool m_enabled = true;
+    std::function<QNetworkProxy()> m_proxy;
 };

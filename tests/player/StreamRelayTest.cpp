@@ -5,7 +5,9 @@
 #include "player/MediaReader.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
@@ -164,6 +166,20 @@ TEST_F(StreamRelayTest, HoldsNoMoreThanItsBoundWhileTheEngineDoesNotRead) {
     engine.received += engine.socket.readAll();
     ASSERT_TRUE(engine.waitForBody(sound.size()));
     EXPECT_TRUE(engine.body() == sound);
+}
+
+TEST_F(StreamRelayTest, ReadsStationsThroughTheProxyTheProgramUses) {
+    station.routeRaw("/live", "ICY 200 OK\r\n\r\n" + audio(1000, 2));
+    // A proxy that is not there: the station, which would answer, is not asked directly.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nowhere = closed.serverPort();
+    closed.close();
+    relay.setProxy([nowhere] { return QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, nowhere); });
+    Listener engine(relay.relayAddress(station.url(u"/live"_s)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine.received.startsWith("HTTP/1.0 502 "); }, 10000))
+        << engine.received.toStdString();
+    EXPECT_TRUE(station.requests().isEmpty());
 }
 
 TEST_F(StreamRelayTest, ANewPageEndsTheStreamsOfTheOldOne) {

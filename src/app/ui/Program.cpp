@@ -15,6 +15,7 @@
 #include "player/PlaybackState.h"
 #include "player/PlayerPage.h"
 #include "player/StartPage.h"
+#include "player/StreamRelay.h"
 #include "player/ui/FilmDownloads.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "settings/UpdateCheck.h"
@@ -78,6 +79,13 @@ void Program::connectPlayerView(const Setup& setup) {
     // The desktop's media controls see what the player view plays (the real view only).
     if (auto* view = qobject_cast<WebEngineBrowserView*>(m_player.widget)) {
         PlaybackState& playback = *view->playback();
+        // Stations are read through the proxy of the settings tab, as the program's downloads are.
+        view->streamRelay()->setProxy([this] {
+            return m_fetcher.proxyServer().isEmpty()
+                       ? QNetworkProxy(QNetworkProxy::NoProxy)
+                       : QNetworkProxy(QNetworkProxy::HttpProxy, m_fetcher.proxyServer(),
+                                       static_cast<quint16>(m_fetcher.proxyPort()));
+        });
         m_play->setOnPlaying([&playback](MediaKind, const QString& title) { playback.startItem(title); });
         MainWindow& window = *m_mainWindow;
         m_mpris = std::make_unique<MprisService>(
