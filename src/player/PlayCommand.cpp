@@ -38,7 +38,7 @@ void PlayCommand::playVideo(const QString& address) {
 void PlayCommand::playCurrent(MediaKind kind, const CurrentItems& current) {
     // A station tells its title itself (it is also played from the station directory).
     if (m_onPlaying && kind != MediaKind::Radio)
-        m_onPlaying(kind, current.title(kind).text());
+        m_onPlaying(kind, current.title(kind).text(), current.address(kind).text());
     switch (kind) {
     case MediaKind::Video:
         playVideo(current.videoPage.text());
@@ -58,7 +58,7 @@ void PlayCommand::playTv(const QString& fragment) {
 
 void PlayCommand::playRadio(const QString& address, const QString& name) {
     if (m_onPlaying)
-        m_onPlaying(MediaKind::Radio, name);
+        m_onPlaying(MediaKind::Radio, name, address);
     guarded([&] {
         // The headers a station's row names after its address are the view's to send, not the page's.
         m_radioPageHtml.setText(PlayerPage::radioPage(HeadedAddress::split(address).address, name));

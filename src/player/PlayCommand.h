@@ -28,11 +28,10 @@ public:
     // A Windows Media Player page for the stream.
     void playRadio(const QString& address, const QString& name);
 
-    // Called with the kind and title of each item played (before its page is shown): the
-    // current item of a list, or a station played by its address.
-    void setOnPlaying(std::function<void(MediaKind kind, const QString& title)> onPlaying) {
-        m_onPlaying = std::move(onPlaying);
-    }
+    // Called with the kind, title and row text (address or fragment) of each item played
+    // (before its page is shown): the current item of a list, or a station played by its address.
+    using OnPlaying = std::function<void(MediaKind kind, const QString& title, const QString& rowText)>;
+    void setOnPlaying(OnPlaying onPlaying) { m_onPlaying = std::move(onPlaying); }
 
     // The page text holders, kept between plays.
     [[nodiscard]] TextHolder& videoPageHtml() { return m_videoPageHtml; }
@@ -48,5 +47,5 @@ private:
     TextHolder m_videoPageHtml;
     TextHolder m_videoPlayerMarkup;
     TextHolder m_radioPageHtml;
-    std::function<void(MediaKind, const QString&)> m_onPlaying;
+    OnPlaying m_onPlaying;
 };

@@ -12,8 +12,9 @@ void PlaybackState::report(const QString& status) {
     emit changed();
 }
 
-void PlaybackState::startItem(const QString& title) {
+void PlaybackState::startItem(const QString& title, const QString& logo) {
     m_itemTitle = title;
+    m_logo = logo;
     m_onAir.clear();
     m_status = Status::Stopped;
     emit changed();

@@ -18,13 +18,15 @@ public:
     // has ended or failed ("Stopped").
     Q_INVOKABLE void report(const QString& status);
 
-    // A catalog item is being played (its title), or a page without one is shown (empty).
-    void startItem(const QString& title);
+    // A catalog item is being played (its title and its logo's address, when one is known), or
+    // a page without one is shown (empty).
+    void startItem(const QString& title, const QString& logo = QString());
     void setOnAir(const QString& title);
 
     [[nodiscard]] Status status() const { return m_status; }
     [[nodiscard]] QString itemTitle() const { return m_itemTitle; }
     [[nodiscard]] QString onAir() const { return m_onAir; }
+    [[nodiscard]] QString logo() const { return m_logo; }
 
     // Commands for the page's media.
     void play() { emit command(QStringLiteral("play")); }
@@ -42,4 +44,5 @@ private:
     Status m_status = Status::Stopped;
     QString m_itemTitle;
     QString m_onAir;
+    QString m_logo;
 };

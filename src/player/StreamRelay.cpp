@@ -32,7 +32,7 @@ QByteArray headerOf(const QList<QByteArray>& lines, QByteArrayView name) {
 
 // What a station's metadata block says is on air: StreamTitle='…'; as UTF-8 when it is valid
 // UTF-8, else windows-1251, without control characters. Nothing when the block names no title.
-std::optional<QString> titleOf(const QByteArray& block) {
+std::optional<QString> streamTitleIn(const QByteArray& block) {
     static constexpr QByteArrayView key = "StreamTitle='";
     const qsizetype start = block.indexOf(key);
     if (start < 0)
@@ -285,7 +285,7 @@ private:
                 m_metadataLeft -= taken;
                 if (m_metadataLeft == 0) {
                     m_part = Part::Audio;
-                    tell(titleOf(m_metadata));
+                    tell(streamTitleIn(m_metadata));
                 }
                 break;
             }
@@ -297,6 +297,7 @@ private:
         if (!title || *title == m_title)
             return;
         m_title = *title;
+        m_relay.m_titles.insert(m_relayAddress, m_title);
         emit m_relay.titleChanged(m_relayAddress, m_title);
     }
 
@@ -398,6 +399,7 @@ QString StreamRelay::relayAddress(const QString& address) {
 
 void StreamRelay::endPage() {
     m_streams.clear();
+    m_titles.clear();
     const QSet<Session*> sessions = m_sessions;
     for (Session* session : sessions)
         delete session;

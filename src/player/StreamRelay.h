@@ -42,6 +42,8 @@ public:
     // The address the engine is to play `address` from; empty when it cannot be relayed (not
     // http or https, or the relay cannot listen).
     Q_INVOKABLE QString relayAddress(const QString& address);
+    // What the station relayed at relayAddress last said was on air; empty when nothing yet.
+    Q_INVOKABLE QString titleOf(const QString& relayAddress) const { return m_titles.value(relayAddress); }
     // Ends every stream: another page is shown.
     void endPage();
 
@@ -68,6 +70,7 @@ private:
     QTcpServer m_server;
     QHash<QString, QUrl> m_streams; // id → the station's address, for this page
     QSet<Session*> m_sessions;
+    QHash<QString, QString> m_titles; // relay address → the title on air
     bool m_enabled = true;
     std::function<QNetworkProxy()> m_proxy;
 };

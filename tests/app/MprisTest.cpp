@@ -104,7 +104,7 @@ TEST(Mpris, TheDesktopReadsWhatPlaysAndItsButtonsReachThePlayerAndTheList) {
     EXPECT_EQ(property(desktop, player, u"PlaybackStatus"_s).toString(), u"Stopped"_s);
 
     // A station plays and says what is on air.
-    playback.startItem(u"Радио Маяк"_s);
+    playback.startItem(u"Радио Маяк"_s, u"https://mayak.example/logo.png"_s);
     playback.report(u"Playing"_s);
     playback.setOnAir(u"Артист — Песня"_s);
     EXPECT_EQ(property(desktop, player, u"PlaybackStatus"_s).toString(), u"Playing"_s);
@@ -113,6 +113,7 @@ TEST(Mpris, TheDesktopReadsWhatPlaysAndItsButtonsReachThePlayerAndTheList) {
     raw >> metadata;
     EXPECT_EQ(metadata.value(u"xesam:title"_s).toString(), u"Артист — Песня"_s);
     EXPECT_EQ(metadata.value(u"xesam:artist"_s).toStringList(), QStringList{u"Радио Маяк"_s});
+    EXPECT_EQ(metadata.value(u"mpris:artUrl"_s).toString(), u"https://mayak.example/logo.png"_s);
     EXPECT_TRUE(
         metadata.value(u"mpris:trackid"_s).value<QDBusObjectPath>().path().startsWith(u"/org/kvelto/"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return listener.changes.size() >= 3; }, 5000));

@@ -104,6 +104,9 @@ TEST(StationDirectory, FindsPlaysAndAddsStationsOfTheDirectory) {
     EXPECT_EQ(directory.app.db.scalar(
                   u"SELECT count(*) FROM radiolist WHERE radiolink = 'https://jazz.example/live'"_s),
               u"1"_s);
+    EXPECT_EQ(
+        directory.app.db.scalar(u"SELECT logo FROM itemfacts WHERE address = 'https://jazz.example/live'"_s),
+        u"https://jazz.example/logo.png"_s);
     QTest::qWait(200);
     EXPECT_EQ(directory.asked("GET /json/url/u-1 "),
               2); // the play, the first add (refused by the first server first)

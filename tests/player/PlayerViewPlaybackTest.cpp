@@ -253,10 +253,17 @@ TEST_F(PlayerViewPlayback, AStationPlaysThroughTheRelayAndShowsWhatIsOnAir) {
                     QByteArray((block.size() + 15) / 16 * 16 - block.size(), '\0');
     }
     server.routeRaw("/icy", "ICY 200 OK\r\nContent-Type: audio/mpeg\r\nicy-metaint: 8192\r\n\r\n" + body);
-    show(PlayerPage::radioPage(url(u"/icy"_s), u"Станция"_s));
+    // Played as the play command plays a row, whose logo the catalog knows.
+    view.setLogoLookup(
+        [&](const QString& row) { return row == url(u"/icy"_s) ? url(u"/logo.png"_s) : QString(); });
+    FakePageSource source;
+    FakeDialogs dialogs;
+    PlayCommand play(source, page, dialogs);
+    showBy([&] { play.playRadio(url(u"/icy"_s), u"Станция"_s); });
 
     ASSERT_TRUE(playsForASecond("audio"));
     EXPECT_TRUE(evaluate(u"document.querySelector('audio').src"_s).toString().contains(u"/stream/"_s));
+    EXPECT_EQ(evaluate(u"document.querySelector('img').src"_s).toString(), url(u"/logo.png"_s));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return evaluate(u"document.body.innerText.trim()"_s).toString() ==

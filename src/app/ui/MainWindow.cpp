@@ -6,6 +6,7 @@
 #include "base/Failure.h"
 #include "base/StreamHeaders.h"
 #include "catalog/CatalogFile.h"
+#include "catalog/ItemFacts.h"
 #include "catalog/StationDirectory.h"
 #include "catalog/ui/PlaylistImport.h"
 #include "catalog/ui/StationDirectoryWindow.h"
@@ -248,6 +249,7 @@ bool MainWindow::addStation(const DirectoryStation& station) {
     const ImportResult result = catalog.import(MediaKind::Radio, {{u"Каталог радиостанций"_s, list.text()}});
     if (!result.errors.isEmpty())
         throw Failure(result.errors.first().toString());
+    ItemFacts(m_ports.catalogPath).setLogo(MediaKind::Radio, station.address, station.logo);
     if (activeList() == MediaKind::Radio)
         rereadActiveList();
     return true;

@@ -124,12 +124,15 @@ QVariantMap MprisService::metadata() const {
         return {{u"mpris:trackid"_s,
                  QVariant::fromValue(QDBusObjectPath(u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s))}};
     const QString onAir = m_playback.onAir();
-    return {
+    QVariantMap metadata{
         {u"mpris:trackid"_s,
          QVariant::fromValue(QDBusObjectPath(u"/org/kvelto/Kvelto/track/%1"_s.arg(m_track)))},
         {u"xesam:title"_s, onAir.isEmpty() ? item : onAir},
         {u"xesam:artist"_s, QStringList{item}},
     };
+    if (!m_playback.logo().isEmpty())
+        metadata.insert(u"mpris:artUrl"_s, m_playback.logo());
+    return metadata;
 }
 
 void MprisService::tellChanges() {

@@ -7,6 +7,7 @@
 #include "base/ErrorText.h"
 #include "base/ui/ProgramFonts.h"
 #include "catalog/Catalog.h"
+#include "catalog/ItemFacts.h"
 #include "catalog/ui/ListCompletion.h"
 #include "favorites/ui/FavoritesWindow.h"
 #include "player/FilmDownload.h"
@@ -86,7 +87,15 @@ void Program::connectPlayerView(const Setup& setup) {
                        : QNetworkProxy(QNetworkProxy::HttpProxy, m_fetcher.proxyServer(),
                                        static_cast<quint16>(m_fetcher.proxyPort()));
         });
-        m_play->setOnPlaying([&playback](MediaKind, const QString& title) { playback.startItem(title); });
+        // A station's logo, when the station directory gave one, is shown and told too.
+        const QString catalogPath = setup.catalogPath;
+        const auto logoOf = [catalogPath](const QString& address) {
+            return ItemFacts(catalogPath).logoOf(MediaKind::Radio, address.trimmed());
+        };
+        view->setLogoLookup(logoOf);
+        m_play->setOnPlaying([&playback, logoOf](MediaKind kind, const QString& title, const QString& row) {
+            playback.startItem(title, kind == MediaKind::Radio ? logoOf(row) : QString());
+        });
         MainWindow& window = *m_mainWindow;
         m_mpris = std::make_unique<MprisService>(
             playback, MprisService::Window{[&window] {

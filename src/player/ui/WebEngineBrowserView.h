@@ -5,6 +5,7 @@
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <functional>
 
 class MediaReader;
 class PlayerRequestHeaders;
@@ -48,6 +49,10 @@ public:
     [[nodiscard]] StreamRelay* streamRelay() const { return m_streamRelay; }
     // What the desktop's media controls see and command (the player view only).
     [[nodiscard]] PlaybackState* playback() const { return m_playback; }
+    // How a station's logo is found by its row's text (none without it).
+    void setLogoLookup(std::function<QString(const QString& rowText)> lookup) {
+        m_logoOf = std::move(lookup);
+    }
 
     // The program's two views: the one named "WebBrowser1" is the player view.
     [[nodiscard]] static BrowserFactory factory(Shell& shell);
@@ -63,4 +68,5 @@ private:
     StreamRelay* m_streamRelay = nullptr;
     PlaybackState* m_playback = nullptr;
     QString m_shownRow;
+    std::function<QString(const QString&)> m_logoOf;
 };

@@ -129,13 +129,36 @@
         line.hidden = !title;
     }
 
+    // A station's logo, when the program knows one, left of its name.
+    function showLogo(audio) {
+        const announced = globalThis.__kveltoRelay;
+        const logo = announced && absolute(announced.logo || '');
+        const name = audio.parentElement && audio.parentElement.querySelector('strong');
+        if (!logo || !name)
+            return;
+        const image = document.createElement('img');
+        image.src = logo;
+        image.alt = '';
+        image.width = 48;
+        image.height = 48;
+        image.style.verticalAlign = 'middle';
+        image.style.marginRight = '8px';
+        name.before(image);
+    }
+
     // The address the engine is to play a station's direct stream from: the program's relay,
     // which reads the station itself (its title on air, old servers, drops); the station's own
     // address when the relay is not there.
     function relayed(url) {
         const announced = globalThis.__kveltoRelay;
-        if (announced && absolute(announced.station) === url)
+        if (announced && absolute(announced.station) === url) {
+            // The channel still comes up, for the titles on air (one may have come already).
+            channelReady().then(() => relay.titleOf(announced.relay, title => {
+                if (title)
+                    showOnAir(announced.relay, title);
+            }), () => {});
             return Promise.resolve(announced.relay);
+        }
         return channelReady().then(() => new Promise(resolve => {
             relay.relayAddress(url, address => resolve(address || url));
         }), () => url);
@@ -506,6 +529,7 @@
             audio.id = element.id;
         element.replaceWith(audio);
         watchMedia(audio);
+        showLogo(audio);
         if (url)
             play(audio, url);
     }
