@@ -21,7 +21,9 @@ public:
     // A catalog item is being played (its title and its logo's address, when one is known), or
     // a page without one is shown (empty).
     void startItem(const QString& title, const QString& logo = QString());
-    void setOnAir(const QString& title);
+    // What the station says is on air (the relay's titles, or the view's script for an HLS
+    // station's ID3 titles).
+    Q_INVOKABLE void setOnAir(const QString& title);
 
     [[nodiscard]] Status status() const { return m_status; }
     [[nodiscard]] QString itemTitle() const { return m_itemTitle; }

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineCertificateError>
@@ -280,4 +281,54 @@ TEST_F(PlayerViewPlayback, AStationPlaysThroughTheRelayAndShowsWhatIsOnAir) {
         [&] { return evaluate(u"document.querySelector('audio').paused"_s).toBool(); }, 5000));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return view.playback()->status() == PlaybackState::Status::Paused; }, 5000));
+}
+
+TEST_F(PlayerViewPlayback, AnHlsStationShowsTheTitleItsSegmentsCarry) {
+    // Packed audio as HLS radio sends it: AAC segments, each opened by an ID3 tag with its
+    // timestamp and the title on air.
+    QByteArray segments[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString file = dir.filePath(u"seg%1.aac"_s.arg(i));
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_s, {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                   u"sine=frequency=500:duration=2"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s,
+                                   u"64k"_s, u"-f"_s, u"adts"_s, file});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            << ffmpeg.readAllStandardError().toStdString();
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        const auto syncsafe = [](qsizetype size) {
+            QByteArray bytes(4, '\0');
+            for (int b = 0; b < 4; ++b)
+                bytes[3 - b] = static_cast<char>((size >> (7 * b)) & 0x7F);
+            return bytes;
+        };
+        const auto frame = [&](const QByteArray& id, const QByteArray& body) -> QByteArray {
+            return id + syncsafe(body.size()) + QByteArray(2, '\0') + body;
+        };
+        const qint64 pts = 900000 + i * 180000;
+        QByteArray timestamp("com.apple.streaming.transportStreamTimestamp", 45);
+        for (int b = 7; b >= 0; --b)
+            timestamp += static_cast<char>((pts >> (8 * b)) & 0xFF);
+        const QByteArray frames = frame("PRIV", timestamp) + frame("TPE1", "\x03Группа") +
+                                  frame("TIT2", QByteArray("\x03") + (i == 0 ? "Песня" : "Другая"));
+        segments[i] = "ID3\x04" + QByteArray(2, '\0') + syncsafe(frames.size()) + frames + made.readAll();
+        server.route("/id3/seg" + QByteArray::number(i) + ".aac", segments[i], "audio/aac");
+    }
+    server.route("/id3/list.m3u8",
+                 "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                 "#EXTINF:2.0,\nseg0.aac\n#EXTINF:2.0,\nseg1.aac\n#EXT-X-ENDLIST\n",
+                 "application/vnd.apple.mpegurl");
+    show(PlayerPage::radioPage(url(u"/id3/list.m3u8"_s), u"Станция"_s));
+
+    ASSERT_TRUE(playsForASecond("audio"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString text = evaluate(u"document.body.innerText.trim()"_s).toString();
+            return text.startsWith(u"Вы слушаете Станция\nСейчас в эфире: Группа - "_s);
+        },
+        10000))
+        << evaluate(u"document.body.innerText"_s).toString().toStdString();
+    EXPECT_TRUE(view.playback()->onAir().startsWith(u"Группа - "_s))
+        << view.playback()->onAir().toStdString();
 }

@@ -112,21 +112,57 @@
             media.pause();
     }
 
-    // What a relayed station says is on air, as a line of its own under the station's name.
-    const onAirLines = new Map(); // relay address → the line
-    function showOnAir(address, title) {
-        let line = onAirLines.get(address);
+    // What a station says is on air, as a line of its own under the station's name.
+    const onAirLines = new WeakMap(); // media element → the line
+    function showOnAirFor(audio, title) {
+        let line = onAirLines.get(audio);
         if (!line) {
-            const audio = [...document.querySelectorAll('audio')].find(media => media.src === address);
-            if (!audio)
-                return;
             line = document.createElement('div');
             const name = audio.parentElement && audio.parentElement.querySelector('strong');
             (name || audio).after(line);
-            onAirLines.set(address, line);
+            onAirLines.set(audio, line);
         }
         line.textContent = title ? 'Сейчас в эфире: ' + title : '';
         line.hidden = !title;
+        if (playback)
+            playback.setOnAir(title || '');
+    }
+    // The relay's word for the station it relays at address.
+    function showOnAir(address, title) {
+        const audio = [...document.querySelectorAll('audio')].find(media => media.src === address);
+        if (audio)
+            showOnAirFor(audio, title);
+    }
+
+    // The title an ID3 tag of an HLS station's segment carries (TIT2, after TPE1 when it names
+    // the artist too); null when it carries none.
+    function id3Title(bytes) {
+        if (!(bytes instanceof Uint8Array) || bytes.length < 10 || bytes[0] !== 0x49 || bytes[1] !== 0x44 ||
+            bytes[2] !== 0x33)
+            return null;
+        const syncsafe = at => ((bytes[at] & 0x7f) << 21) | ((bytes[at + 1] & 0x7f) << 14) |
+                               ((bytes[at + 2] & 0x7f) << 7) | (bytes[at + 3] & 0x7f);
+        const version = bytes[3];
+        const end = Math.min(bytes.length, 10 + syncsafe(6));
+        const texts = {};
+        for (let at = 10; at + 10 <= end;) {
+            const id = String.fromCharCode(bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]);
+            if (!/^[A-Z0-9]{4}$/.test(id))
+                break;
+            const size = version >= 4 ? syncsafe(at + 4)
+                                      : ((bytes[at + 4] << 24) | (bytes[at + 5] << 16) | (bytes[at + 6] << 8) |
+                                         bytes[at + 7]) >>> 0;
+            const body = bytes.subarray(at + 10, Math.min(end, at + 10 + size));
+            if ((id === 'TIT2' || id === 'TPE1') && body.length > 1) {
+                const encoding = ['latin1', 'utf-16', 'utf-16be', 'utf-8'][body[0]] || 'utf-8';
+                texts[id] = new TextDecoder(encoding).decode(body.subarray(1)).replace(/\0+$/, '')
+                    .replace(/[\u0000-\u001f\u007f]/g, '').trim();
+            }
+            at += 10 + size;
+        }
+        if (!texts.TIT2)
+            return null;
+        return texts.TPE1 && !texts.TIT2.includes(texts.TPE1) ? texts.TPE1 + ' - ' + texts.TIT2 : texts.TIT2;
     }
 
     // A station's logo, when the program knows one, left of its name.
@@ -451,6 +487,15 @@
         hlsOf.set(media, hls);
         const ok = started(media, hls);
         hls.on(Hls.Events.MANIFEST_PARSED, () => begin(media));
+        // A station's titles on air, carried in its segments' ID3 tags.
+        if (media.tagName === 'AUDIO')
+            hls.on(Hls.Events.FRAG_PARSING_METADATA, (event, data) => {
+                for (const sample of (data && data.samples) || []) {
+                    const title = id3Title(sample.data);
+                    if (title !== null)
+                        showOnAirFor(media, title);
+                }
+            });
         hls.loadSource(url);
         hls.attachMedia(media);
         const result = await ok;
