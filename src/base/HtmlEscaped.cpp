@@ -28,3 +28,8 @@ QString htmlEscaped(const QString& text) {
     }
     return escaped;
 }
+
+QString htmlUnescaped(QString text) {
+    text.replace(u"&quot;"_s, u"\""_s).replace(u"&#39;"_s, u"'"_s).replace(u"&lt;"_s, u"<"_s);
+    return text.replace(u"&gt;"_s, u">"_s).replace(u"&amp;"_s, u"&"_s);
+}

@@ -1,5 +1,7 @@
 #include "base/StreamHeaders.h"
 
+#include "base/HtmlEscaped.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -17,16 +19,11 @@ QString headerValue(const QString& text) {
     return value.trimmed();
 }
 
-QString unescapeAttribute(QString text) {
-    text.replace(u"&quot;"_s, u"\""_s).replace(u"&#39;"_s, u"'"_s).replace(u"&lt;"_s, u"<"_s);
-    return text.replace(u"&gt;"_s, u">"_s).replace(u"&amp;"_s, u"&"_s);
-}
-
 QString attribute(const QString& markup, const QString& name) {
     const QRegularExpression value(u"\\s"_s + QRegularExpression::escape(name) + u"\\s*=\\s*\"([^\"]*)\""_s,
                                    QRegularExpression::CaseInsensitiveOption);
     const auto match = value.match(markup);
-    return match.hasMatch() ? unescapeAttribute(match.captured(1)) : QString();
+    return match.hasMatch() ? htmlUnescaped(match.captured(1)) : QString();
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "catalog/CatalogFile.h"
 
 #include "base/Failure.h"
+#include "base/HtmlEscaped.h"
 #include "base/PageSource.h"
 #include "catalog/CatalogSchema.h"
 #include "catalog/Database.h"
+#include "catalog/ItemFacts.h"
 #include "catalog/PlaylistWriter.h"
 
 #include <QFile>
@@ -72,11 +74,6 @@ QString cutAtCharacter(const QString& text, int limit) {
     for (qsizetype at = boundaries.toNextBoundary(); at >= 0 && at <= limit; at = boundaries.toNextBoundary())
         cut = at;
     return text.left(cut);
-}
-
-QString unescapeAttribute(QString text) {
-    text.replace(u"&quot;"_s, u"\""_s).replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s);
-    return text.replace(u"&amp;"_s, u"&"_s);
 }
 
 QString fromColumn(const SQLite::Column& column) {
@@ -295,6 +292,23 @@ void CatalogFile::storeEntries(MediaKind kind, const QList<ImportEntry>& entries
     });
 }
 
+bool CatalogFile::addStation(const QString& title, const QString& address, const QString& logo) {
+    for (const CatalogRow& row : rows(MediaKind::Radio))
+        if (HeadedAddress::split(row.address).address == address)
+            return false;
+    if (const QString why = PlaylistReader::whyNotPlayable(address); !why.isEmpty())
+        throw Failure(why);
+    // The same checks and the same writing as an import of a one-entry list.
+    QList<ImportEntry> entries{{{title, address, {}, 0}, m_path}};
+    ImportResult result;
+    checkEntries(MediaKind::Radio, entries, result);
+    if (!result.errors.isEmpty())
+        throw Failure(result.errors.first().text);
+    storeEntries(MediaKind::Radio, entries, {}, result);
+    ItemFacts(m_path).setLogo(MediaKind::Radio, address, logo);
+    return true;
+}
+
 QList<CatalogRow> CatalogFile::rows(MediaKind kind) {
     const ListTable& table = tableOf(kind);
     SQLite::Database& db = database().handle();
@@ -346,7 +360,7 @@ HeadedAddress CatalogFile::streamOfTvFragment(const QString& fragment) {
     const auto match = tvFragmentShape().match(fragment.trimmed());
     if (!match.hasMatch())
         return {};
-    return {unescapeAttribute(match.captured(1)),
-            {unescapeAttribute(match.captured(2)), unescapeAttribute(match.captured(3))},
+    return {htmlUnescaped(match.captured(1)),
+            {htmlUnescaped(match.captured(2)), htmlUnescaped(match.captured(3))},
             {}};
 }

@@ -86,6 +86,11 @@ public:
                                       ImportMode mode = ImportMode::TakeWhatFits,
                                       const Progress& progress = {});
 
+    // Adds a station (from the station directory) to the radio list, with its logo kept beside
+    // it; false, and nothing stored, when the list has a station at that address already.
+    // Throws Failure when the address cannot be stored or the catalog cannot be written.
+    bool addStation(const QString& title, const QString& address, const QString& logo);
+
     // The list's rows in the engine's order. Throws Failure.
     [[nodiscard]] QList<CatalogRow> rows(MediaKind kind);
     // The list written as a playlist; rows that cannot be written are reported in `warnings`.

@@ -2,7 +2,7 @@
 
 #include "base/AppInfo.h"
 #include "base/StreamHeaders.h"
-#include "net/CharsetDecoder.h"
+#include "player/IcyMetadataCutter.h"
 #include "player/MediaReader.h"
 
 #include <QElapsedTimer>
@@ -10,8 +10,6 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUtf8StringView>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -28,28 +26,6 @@ QByteArray headerOf(const QList<QByteArray>& lines, QByteArrayView name) {
             return line.sliced(colon + 1).trimmed();
     }
     return {};
-}
-
-// What a station's metadata block says is on air: StreamTitle='…'; as UTF-8 when it is valid
-// UTF-8, else windows-1251, without control characters. Nothing when the block names no title.
-std::optional<QString> streamTitleIn(const QByteArray& block) {
-    static constexpr QByteArrayView key = "StreamTitle='";
-    const qsizetype start = block.indexOf(key);
-    if (start < 0)
-        return std::nullopt;
-    const qsizetype from = start + key.size();
-    qsizetype end = block.indexOf("';", from);
-    if (end < 0)
-        end = block.indexOf('\0', from);
-    const QByteArray raw = block.mid(from, end < 0 ? -1 : end - from);
-    const QString text = QUtf8StringView(raw).isValidUtf8()
-                             ? QString::fromUtf8(raw)
-                             : CharsetDecoder::decode(raw, "text/plain; charset=windows-1251");
-    QString title;
-    for (const QChar c : text)
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
-            title += c;
-    return title.trimmed();
 }
 
 // The content type handed on to the engine: the station's when it is a plain one.
@@ -89,8 +65,6 @@ public:
     }
 
 private:
-    enum class Part { Audio, Length, Metadata };
-
     void readRequest() {
         if (m_start.isValid())
             return; // the engine sends one request per connection; more is not read
@@ -214,9 +188,7 @@ private:
         }
         bool ok = false;
         const qint64 metaint = headerOf(lines, "icy-metaint").toLongLong(&ok);
-        m_metaint = ok && metaint > 0 && metaint <= 1024 * 1024 ? metaint : 0;
-        m_part = Part::Audio;
-        m_untilMetadata = m_metaint;
+        m_cutter = IcyMetadataCutter(ok && metaint > 0 && metaint <= 1024 * 1024 ? metaint : 0);
         m_inBody = true;
         // A file of known length ends when it is whole; a live stream has none.
         const qint64 length = headerOf(lines, "content-length").toLongLong(&ok);
@@ -246,7 +218,9 @@ private:
             bytes = bytes.first(qMin<qint64>(bytes.size(), m_remaining));
             m_remaining -= bytes.size();
         }
-        cutMetadata(bytes);
+        m_cutter.take(
+            bytes, [this](QByteArrayView audio) { m_engine->write(audio.data(), audio.size()); },
+            [this](const QString& title) { tell(title); });
         if (m_remaining == 0 && m_station) {
             closeStation();
             m_silence.stop();
@@ -254,49 +228,10 @@ private:
         }
     }
 
-    // Audio to the engine, metadata blocks (a length byte, then 16 bytes per unit) cut out.
-    void cutMetadata(QByteArrayView bytes) {
-        while (!bytes.isEmpty()) {
-            if (m_metaint == 0) {
-                m_engine->write(bytes.data(), bytes.size());
-                return;
-            }
-            switch (m_part) {
-            case Part::Audio: {
-                const qsizetype audio = qMin<qint64>(m_untilMetadata, bytes.size());
-                m_engine->write(bytes.data(), audio);
-                bytes = bytes.sliced(audio);
-                m_untilMetadata -= audio;
-                if (m_untilMetadata == 0)
-                    m_part = Part::Length;
-                break;
-            }
-            case Part::Length:
-                m_metadataLeft = static_cast<unsigned char>(bytes[0]) * 16;
-                bytes = bytes.sliced(1);
-                m_metadata.clear();
-                m_part = m_metadataLeft > 0 ? Part::Metadata : Part::Audio;
-                m_untilMetadata = m_metaint;
-                break;
-            case Part::Metadata: {
-                const qsizetype taken = qMin<qint64>(m_metadataLeft, bytes.size());
-                m_metadata += bytes.first(taken);
-                bytes = bytes.sliced(taken);
-                m_metadataLeft -= taken;
-                if (m_metadataLeft == 0) {
-                    m_part = Part::Audio;
-                    tell(streamTitleIn(m_metadata));
-                }
-                break;
-            }
-            }
-        }
-    }
-
-    void tell(const std::optional<QString>& title) {
-        if (!title || *title == m_title)
+    void tell(const QString& title) {
+        if (title == m_title)
             return;
-        m_title = *title;
+        m_title = title;
         m_relay.m_titles.insert(m_relayAddress, m_title);
         emit m_relay.titleChanged(m_relayAddress, m_title);
     }
@@ -360,12 +295,8 @@ private:
     QByteArray m_head;
     bool m_inBody = false;
     bool m_answered = false;
-    qint64 m_metaint = 0;
+    IcyMetadataCutter m_cutter{0};
     qint64 m_remaining = -1; // of a file of known length
-    qint64 m_untilMetadata = 0;
-    qint64 m_metadataLeft = 0;
-    Part m_part = Part::Audio;
-    QByteArray m_metadata;
     QString m_title;
     int m_redirects = 0;
     int m_reopened = 0;

@@ -255,11 +255,12 @@ TEST_F(PlayerViewPlayback, AStationPlaysThroughTheRelayAndShowsWhatIsOnAir) {
     }
     server.routeRaw("/icy", "ICY 200 OK\r\nContent-Type: audio/mpeg\r\nicy-metaint: 8192\r\n\r\n" + body);
     // Played as the play command plays a row, whose logo the catalog knows.
-    view.setLogoLookup(
-        [&](const QString& row) { return row == url(u"/icy"_s) ? url(u"/logo.png"_s) : QString(); });
     FakePageSource source;
     FakeDialogs dialogs;
     PlayCommand play(source, page, dialogs);
+    play.setOnPlaying([&](MediaKind, const QString& title, const QString& row) {
+        view.playback()->startItem(title, row == url(u"/icy"_s) ? url(u"/logo.png"_s) : QString());
+    });
     showBy([&] { play.playRadio(url(u"/icy"_s), u"Станция"_s); });
 
     ASSERT_TRUE(playsForASecond("audio"));

@@ -3,24 +3,20 @@
 #include "app/ui/HiddenMenu.h"
 #include "app/ui/MainWindowLook.h"
 #include "app/ui/WindowAccessibility.h"
-#include "base/Failure.h"
-#include "base/StreamHeaders.h"
-#include "catalog/CatalogFile.h"
-#include "catalog/ItemFacts.h"
-#include "catalog/StationDirectory.h"
-#include "catalog/ui/PlaylistImport.h"
-#include "catalog/ui/StationDirectoryWindow.h"
-#include "settings/IniFile.h"
-
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"
+#include "base/Failure.h"
 #include "base/Shell.h"
 #include "base/ui/ButtonKeys.h"
 #include "base/ui/ProgramFonts.h"
 #include "base/ui/WindowPlacement.h"
 #include "catalog/Catalog.h"
+#include "catalog/CatalogFile.h"
+#include "catalog/StationDirectory.h"
 #include "catalog/ui/GridBinding.h"
 #include "catalog/ui/KindLists.h"
+#include "catalog/ui/PlaylistImport.h"
+#include "catalog/ui/StationDirectoryWindow.h"
 #include "favorites/AddToFavorites.h"
 #include "favorites/ui/FavoritesWindow.h"
 #include "player/FilmDownload.h"
@@ -240,16 +236,8 @@ void MainWindow::showStationDirectory() {
 }
 
 bool MainWindow::addStation(const DirectoryStation& station) {
-    CatalogFile catalog(m_ports.catalogPath);
-    for (const CatalogRow& row : catalog.rows(MediaKind::Radio))
-        if (HeadedAddress::split(row.address).address == station.address)
-            return false;
-    PlaylistWriter list(PlaylistWriter::Format::Csv);
-    list.add(station.name, station.address);
-    const ImportResult result = catalog.import(MediaKind::Radio, {{u"Каталог радиостанций"_s, list.text()}});
-    if (!result.errors.isEmpty())
-        throw Failure(result.errors.first().toString());
-    ItemFacts(m_ports.catalogPath).setLogo(MediaKind::Radio, station.address, station.logo);
+    if (!CatalogFile(m_ports.catalogPath).addStation(station.name, station.address, station.logo))
+        return false;
     if (activeList() == MediaKind::Radio)
         rereadActiveList();
     return true;

@@ -87,14 +87,13 @@ void Program::connectPlayerView(const Setup& setup) {
                        : QNetworkProxy(QNetworkProxy::HttpProxy, m_fetcher.proxyServer(),
                                        static_cast<quint16>(m_fetcher.proxyPort()));
         });
-        // A station's logo, when the station directory gave one, is shown and told too.
-        const QString catalogPath = setup.catalogPath;
-        const auto logoOf = [catalogPath](const QString& address) {
-            return ItemFacts(catalogPath).logoOf(MediaKind::Radio, address.trimmed());
-        };
-        view->setLogoLookup(logoOf);
-        m_play->setOnPlaying([&playback, logoOf](MediaKind kind, const QString& title, const QString& row) {
-            playback.startItem(title, kind == MediaKind::Radio ? logoOf(row) : QString());
+        // A station's logo, when the station directory gave one, is looked up once per play:
+        // the page shows it and the media controls tell it.
+        m_play->setOnPlaying([&playback, catalogPath = setup.catalogPath](
+                                 MediaKind kind, const QString& title, const QString& row) {
+            playback.startItem(title, kind == MediaKind::Radio
+                                          ? ItemFacts(catalogPath).logoOf(MediaKind::Radio, row.trimmed())
+                                          : QString());
         });
         MainWindow& window = *m_mainWindow;
         m_mpris = std::make_unique<MprisService>(

@@ -144,13 +144,12 @@ void WebEngineBrowserView::announceRelay(const QString& row) {
         return;
     QWebEngineScript script;
     script.setName(u"kvelto-relay"_s);
-    script.setSourceCode(
-        u"globalThis.__kveltoRelay = "_s +
-        QString::fromUtf8(QJsonDocument(QJsonObject{{u"station"_s, station},
-                                                    {u"relay"_s, relayed},
-                                                    {u"logo"_s, m_logoOf ? m_logoOf(text) : QString()}})
-                              .toJson(QJsonDocument::Compact)) +
-        u";"_s);
+    script.setSourceCode(u"globalThis.__kveltoRelay = "_s +
+                         QString::fromUtf8(QJsonDocument(QJsonObject{{u"station"_s, station},
+                                                                     {u"relay"_s, relayed},
+                                                                     {u"logo"_s, m_playback->logo()}})
+                                               .toJson(QJsonDocument::Compact)) +
+                         u";"_s);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);

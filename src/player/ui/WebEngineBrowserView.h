@@ -49,18 +49,14 @@ public:
     [[nodiscard]] StreamRelay* streamRelay() const { return m_streamRelay; }
     // What the desktop's media controls see and command (the player view only).
     [[nodiscard]] PlaybackState* playback() const { return m_playback; }
-    // How a station's logo is found by its row's text (none without it).
-    void setLogoLookup(std::function<QString(const QString& rowText)> lookup) {
-        m_logoOf = std::move(lookup);
-    }
 
     // The program's two views: the one named "WebBrowser1" is the player view.
     [[nodiscard]] static BrowserFactory factory(Shell& shell);
 
 private:
     // A station's row: its stream gets a relay address before the page loads, which our
-    // script finds in its own world at once rather than asking over the web channel (which
-    // comes up some time after the page does).
+    // script finds in its own world at once (with the logo of the item being played) rather
+    // than asking over the web channel (which comes up some time after the page does).
     void announceRelay(const QString& row);
 
     MediaReader* m_mediaReader = nullptr;
@@ -68,5 +64,4 @@ private:
     StreamRelay* m_streamRelay = nullptr;
     PlaybackState* m_playback = nullptr;
     QString m_shownRow;
-    std::function<QString(const QString&)> m_logoOf;
 };
