@@ -14,4 +14,7 @@ public:
     // may read media from the hosts it names even inside the user's own network. Nothing that
     // came from the network is passed here. Views that read nothing for their pages ignore it.
     virtual void setShownRow(const QString& rowText) { (void)rowText; }
+    // Shows a page the program made itself (no file is written for it): markup without script,
+    // whose pictures are data: addresses. Views that cannot show one ignore it.
+    virtual void showGenerated(const QString& html) { (void)html; }
 };

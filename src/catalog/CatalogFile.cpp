@@ -156,7 +156,7 @@ ImportResult CatalogFile::importFiles(MediaKind kind, const QStringList& files, 
             playlists.append({name, file.readAll()});
     }
     if (!unreadable.isEmpty() && mode == ImportMode::AllOrNothing)
-        return {0, 0, unreadable, {}};
+        return {0, 0, unreadable, {}, {}};
     ImportResult result = import(kind, playlists, mode, progress);
     result.errors = unreadable + result.errors;
     return result;
@@ -178,6 +178,10 @@ CatalogFile::readPlaylists(MediaKind kind, const QList<PlaylistSource>& playlist
     QList<ImportEntry> entries;
     for (const PlaylistSource& source : playlists) {
         Playlist list = PlaylistReader::read(source.bytes, source.base);
+        if (kind == MediaKind::Tv)
+            for (const QString& guide : list.guideAddresses)
+                if (!result.guideAddresses.contains(guide))
+                    result.guideAddresses.append(guide);
         for (const PlaylistProblem& problem : list.errors)
             result.errors.append({source.name, problem.line, problem.text});
         for (const PlaylistProblem& problem : list.warnings)
@@ -267,10 +271,23 @@ void CatalogFile::storeEntries(MediaKind kind, const QList<ImportEntry>& entries
         SQLite::Statement insert(db, "INSERT INTO " + std::string(table.name) + " (" + table.title + ", " +
                                          table.address + ") VALUES (?, ?)");
         const qsizetype total = entries.size();
+        // What the lists say of their channels beyond title and address goes beside the rows,
+        // in the same transaction; the facts' tables are made only when there is something.
+        std::unique_ptr<ItemFacts::Writer> facts;
+        const auto factsWriter = [&]() -> ItemFacts::Writer& {
+            if (!facts)
+                facts = std::make_unique<ItemFacts::Writer>(db);
+            return *facts;
+        };
+        for (const QString& guide : result.guideAddresses)
+            factsWriter().guideSource(guide);
         for (qsizetype i = 0; i < total; ++i) {
             const PlaylistEntry& entry = entries[i].entry;
             if (progress && i % 4096 == 0)
                 progress(i, total);
+            if (!entry.channel.isEmpty())
+                factsWriter().channel(kind, kind == MediaKind::Tv ? entry.address : rowKey(entry),
+                                      entry.channel);
             std::pair<QString, QString> pair{entry.title, rowKey(entry)};
             if (present.contains(pair)) {
                 ++result.duplicates;
@@ -299,7 +316,7 @@ bool CatalogFile::addStation(const QString& title, const QString& address, const
     if (const QString why = PlaylistReader::whyNotPlayable(address); !why.isEmpty())
         throw Failure(why);
     // The same checks and the same writing as an import of a one-entry list.
-    QList<ImportEntry> entries{{{title, address, {}, 0}, m_path}};
+    QList<ImportEntry> entries{{{title, address, {}, 0, {}}, m_path}};
     ImportResult result;
     checkEntries(MediaKind::Radio, entries, result);
     if (!result.errors.isEmpty())
@@ -363,4 +380,22 @@ HeadedAddress CatalogFile::streamOfTvFragment(const QString& fragment) {
     return {htmlUnescaped(match.captured(1)),
             {htmlUnescaped(match.captured(2)), htmlUnescaped(match.captured(3))},
             {}};
+}
+
+int CatalogFile::removeRows(MediaKind kind, const QStringList& addresses) {
+    const ListTable& table = tableOf(kind);
+    SQLite::Database& db = database().handle();
+    return engine([&] {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement remove(db, "DELETE FROM " + std::string(table.name) + " WHERE " + table.address +
+                                         " = ?");
+        int removed = 0;
+        for (const QString& address : addresses) {
+            remove.bind(1, address.toStdString());
+            removed += remove.exec();
+            remove.reset();
+        }
+        transaction.commit();
+        return removed;
+    });
 }

@@ -31,6 +31,7 @@ struct ImportResult {
     int duplicates = 0;             // entries already in the list (same title and address), not added again
     QList<CatalogProblem> errors;   // each an entry left out, or a file that gave nothing
     QList<CatalogProblem> warnings; // taken anyway, or lines that held no entry
+    QStringList guideAddresses;     // programme guides a TV list's header named, kept with the catalog
 };
 
 // A playlist to import: a name for the messages, its bytes, and the address it was downloaded
@@ -127,4 +128,9 @@ private:
 
     QString m_path;
     std::unique_ptr<Database> m_database;
+
+public:
+    // Removes the list's rows stored with one of these addresses (as rows() gives them), all in
+    // one transaction; returns how many rows went. Throws Failure.
+    int removeRows(MediaKind kind, const QStringList& addresses);
 };

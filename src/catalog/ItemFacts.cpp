@@ -1,11 +1,13 @@
 #include "catalog/ItemFacts.h"
 
 #include "base/Failure.h"
+#include "catalog/CatalogFile.h"
 #include "catalog/Database.h"
 
 #include <QUrl>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,46 +23,173 @@ bool isWebAddress(const QString& text) {
            (url.scheme() == u"http"_s || url.scheme() == u"https"_s) && !url.host().isEmpty();
 }
 
+QString textOf(const SQLite::Column& column) {
+    return column.isNull() ? QString() : QString::fromUtf8(column.getText());
+}
+
+// The tables, made when missing; a table of an earlier version that knew only logos gains the
+// channels' columns.
+void prepareTables(SQLite::Database& db) {
+    db.exec("CREATE TABLE IF NOT EXISTS itemfacts (kind TEXT NOT NULL, address TEXT NOT NULL, "
+            "logo TEXT(2048), PRIMARY KEY (kind, address))");
+    for (const char* column : {"guide_id", "guide_name", "channel_group"}) {
+        SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('itemfacts') WHERE name = ?");
+        has.bind(1, column);
+        if (!has.executeStep())
+            db.exec("ALTER TABLE itemfacts ADD COLUMN " + std::string(column) + " TEXT");
+    }
+    db.exec("CREATE TABLE IF NOT EXISTS guidesources (address TEXT PRIMARY KEY NOT NULL, "
+            "added INTEGER NOT NULL DEFAULT (strftime('%s', 'now')))");
+}
+
+void bindText(SQLite::Statement& statement, int index, const QString& text) {
+    if (text.isEmpty())
+        statement.bind(index);
+    else
+        statement.bind(index, text.toStdString());
+}
+
+template <typename Step> auto withReader(const QString& path, const char* table, Step step) {
+    using Result = decltype(step(std::declval<SQLite::Database&>()));
+    try {
+        Database database(path);
+        const std::unique_ptr<SQLite::Database> db = database.reader();
+        if (!db->tableExists(table))
+            return Result{};
+        return step(*db);
+    } catch (const SQLite::Exception&) {
+        return Result{};
+    } catch (const Failure&) {
+        return Result{};
+    }
+}
+
 } // namespace
+
+struct ItemFacts::Writer::Statements {
+    explicit Statements(SQLite::Database& db)
+        : channel(db, "INSERT INTO itemfacts (kind, address, logo, guide_id, guide_name, channel_group) "
+                      "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (kind, address) DO UPDATE SET "
+                      "logo = excluded.logo, guide_id = excluded.guide_id, "
+                      "guide_name = excluded.guide_name, channel_group = excluded.channel_group"),
+          guide(db, "INSERT OR IGNORE INTO guidesources (address) VALUES (?)") {}
+    SQLite::Statement channel;
+    SQLite::Statement guide;
+};
+
+ItemFacts::Writer::Writer(SQLite::Database& db) {
+    prepareTables(db);
+    m_statements = std::make_unique<Statements>(db);
+}
+
+ItemFacts::Writer::~Writer() = default;
+
+void ItemFacts::Writer::channel(MediaKind kind, const QString& address, const ChannelAttributes& attributes) {
+    SQLite::Statement& store = m_statements->channel;
+    store.reset();
+    store.clearBindings();
+    store.bind(1, kindName(kind));
+    store.bind(2, address.toStdString());
+    bindText(store, 3, isWebAddress(attributes.logo) ? attributes.logo : QString());
+    bindText(store, 4, attributes.guideId.left(512));
+    bindText(store, 5, attributes.guideName.left(512));
+    bindText(store, 6, attributes.group.left(512));
+    store.exec();
+}
+
+bool ItemFacts::Writer::guideSource(const QString& source) {
+    SQLite::Statement& store = m_statements->guide;
+    store.reset();
+    store.bind(1, source.toStdString());
+    return store.exec() > 0;
+}
 
 ItemFacts::ItemFacts(QString catalogPath) : m_path(std::move(catalogPath)) {}
 
 void ItemFacts::setLogo(MediaKind kind, const QString& address, const QString& logo) {
     if (!isWebAddress(logo))
         return;
+    ChannelAttributes attributes = channelOf(kind, address);
+    attributes.logo = logo;
     Database database(m_path);
     database.connect();
     try {
-        SQLite::Database& db = database.handle();
-        db.exec("CREATE TABLE IF NOT EXISTS itemfacts (kind TEXT NOT NULL, address TEXT NOT NULL, "
-                "logo TEXT(2048), PRIMARY KEY (kind, address))");
-        SQLite::Statement store(db, "INSERT INTO itemfacts (kind, address, logo) VALUES (?, ?, ?) "
-                                    "ON CONFLICT (kind, address) DO UPDATE SET logo = excluded.logo");
-        store.bind(1, kindName(kind));
-        store.bind(2, address.toStdString());
-        store.bind(3, logo.toStdString());
-        store.exec();
+        SQLite::Transaction transaction(database.handle());
+        Writer(database.handle()).channel(kind, address, attributes);
+        transaction.commit();
     } catch (const SQLite::Exception& e) {
         throw Failure(QString::fromUtf8(e.what()));
     }
 }
 
 QString ItemFacts::logoOf(MediaKind kind, const QString& address) const {
-    try {
-        Database database(m_path);
-        const std::unique_ptr<SQLite::Database> db = database.reader();
-        if (!db->tableExists("itemfacts"))
-            return {};
-        SQLite::Statement find(*db, "SELECT logo FROM itemfacts WHERE kind = ? AND address = ?");
+    const QString logo = channelOf(kind, address).logo;
+    return isWebAddress(logo) ? logo : QString();
+}
+
+ChannelAttributes ItemFacts::channelOf(MediaKind kind, const QString& address) const {
+    return withReader(m_path, "itemfacts", [&](SQLite::Database& db) {
+        // Columns an older table may not have yet read as empty.
+        SQLite::Statement find(db, "SELECT * FROM itemfacts WHERE kind = ? AND address = ?");
         find.bind(1, kindName(kind));
         find.bind(2, address.toStdString());
-        if (!find.executeStep() || find.getColumn(0).isNull())
-            return {};
-        const QString logo = QString::fromUtf8(find.getColumn(0).getText());
-        return isWebAddress(logo) ? logo : QString();
-    } catch (const SQLite::Exception&) {
-        return {};
-    } catch (const Failure&) {
-        return {};
+        ChannelAttributes attributes;
+        if (!find.executeStep())
+            return attributes;
+        for (int i = 0; i < find.getColumnCount(); ++i) {
+            const std::string name = find.getColumnName(i);
+            QString* field = name == "logo"            ? &attributes.logo
+                             : name == "guide_id"      ? &attributes.guideId
+                             : name == "guide_name"    ? &attributes.guideName
+                             : name == "channel_group" ? &attributes.group
+                                                       : nullptr;
+            if (field)
+                *field = textOf(find.getColumn(i));
+        }
+        return attributes;
+    });
+}
+
+QList<CatalogChannel> ItemFacts::tvChannels() const {
+    QList<CatalogChannel> channels;
+    for (const CatalogRow& row : CatalogFile(m_path).rows(MediaKind::Tv)) {
+        CatalogChannel channel{row.title, CatalogFile::addressOfTvFragment(row.address), {}};
+        channels.append(channel);
+    }
+    const QHash<QString, ChannelAttributes> known =
+        withReader(m_path, "itemfacts", [&](SQLite::Database& db) {
+            QHash<QString, ChannelAttributes> facts;
+            SQLite::Statement all(db, "SELECT address, logo, guide_id, guide_name, channel_group "
+                                      "FROM itemfacts WHERE kind = 'tv'");
+            while (all.executeStep())
+                facts.insert(textOf(all.getColumn(0)), {textOf(all.getColumn(2)), textOf(all.getColumn(3)),
+                                                        textOf(all.getColumn(1)), textOf(all.getColumn(4))});
+            return facts;
+        });
+    for (CatalogChannel& channel : channels)
+        channel.attributes = known.value(channel.address);
+    return channels;
+}
+
+QStringList ItemFacts::guideSources() const {
+    return withReader(m_path, "guidesources", [](SQLite::Database& db) {
+        QStringList sources;
+        SQLite::Statement all(db, "SELECT address FROM guidesources ORDER BY rowid");
+        while (all.executeStep())
+            sources.append(textOf(all.getColumn(0)));
+        return sources;
+    });
+}
+
+bool ItemFacts::addGuideSource(const QString& source) {
+    Database database(m_path);
+    database.connect();
+    try {
+        SQLite::Transaction transaction(database.handle());
+        const bool added = Writer(database.handle()).guideSource(source);
+        transaction.commit();
+        return added;
+    } catch (const SQLite::Exception& e) {
+        throw Failure(QString::fromUtf8(e.what()));
     }
 }

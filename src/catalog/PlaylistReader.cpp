@@ -69,10 +69,15 @@ public:
     Collector(Playlist& list, QUrl base) : m_list(list), m_base(std::move(base)) {}
     void error(int line, const QString& text) { m_list.errors.append({line, text}); }
     void warning(int line, const QString& text) { m_list.warnings.append({line, text}); }
+    void guide(const QString& address) {
+        if (!address.isEmpty() && !m_list.guideAddresses.contains(address))
+            m_list.guideAddresses.append(address);
+    }
 
     // An entry as the list writes it; `headers` are what directives before it asked for, which
     // a '|' tail after the address overrides.
-    void entry(const QString& title, const QString& text, int line, StreamHeaders headers = {}) {
+    void entry(const QString& title, const QString& text, int line, StreamHeaders headers = {},
+               const ChannelAttributes& channel = {}) {
         HeadedAddress headed = HeadedAddress::split(text);
         for (const QString& key : headed.ignoredKeys)
             warning(
@@ -90,7 +95,7 @@ public:
             headers.referer = headed.headers.referer;
         if (!headed.headers.userAgent.isEmpty())
             headers.userAgent = headed.headers.userAgent;
-        m_list.entries.append({title.isEmpty() ? address : title, address, headers, line});
+        m_list.entries.append({title.isEmpty() ? address : title, address, headers, line, channel});
     }
 
 private:
@@ -123,6 +128,52 @@ QString extinfTitle(QByteArrayView line) {
     return {};
 }
 
+// The value of attribute `name` (name="value") of an #EXTINF or #EXTM3U line, before its
+// title; null when the line has none.
+QString extinfAttribute(QByteArrayView line, QByteArrayView name) {
+    qsizetype at = 0;
+    while (true) {
+        at = QByteArrayView(line).indexOf(name, at);
+        if (at < 0)
+            return {};
+        const qsizetype valueStart = at + name.size() + 2;
+        const bool wholeName = at == 0 || line[at - 1] == ' ' || line[at - 1] == ':' || line[at - 1] == '\t';
+        if (wholeName && valueStart <= line.size() && line.sliced(at + name.size()).startsWith("=\"")) {
+            const qsizetype end = line.indexOf('"', valueStart);
+            if (end < 0)
+                return {};
+            return fromUtf8(line.sliced(valueStart, end - valueStart).trimmed());
+        }
+        at += name.size();
+    }
+}
+
+ChannelAttributes channelAttributes(QByteArrayView line) {
+    // Only what stands before the title: a title may itself hold `name="…"`.
+    bool quoted = false;
+    qsizetype end = line.size();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted) {
+            end = i;
+            break;
+        }
+    }
+    const QByteArrayView head = line.first(end);
+    return {extinfAttribute(head, "tvg-id"), extinfAttribute(head, "tvg-name"),
+            extinfAttribute(head, "tvg-logo"), extinfAttribute(head, "group-title")};
+}
+
+// The programme guides an #EXTM3U header names: url-tvg, x-tvg-url or tvg-url, each possibly a
+// comma-separated list.
+void readGuideAddresses(QByteArrayView header, Collector& out) {
+    for (const QByteArrayView name :
+         {QByteArrayView("url-tvg"), QByteArrayView("x-tvg-url"), QByteArrayView("tvg-url")})
+        for (const QString& address : extinfAttribute(header, name).split(u',', Qt::SkipEmptyParts))
+            out.guide(address.trimmed());
+}
+
 // Whether a line of an M3U that is no directive means to be an entry: an address, or a path
 // (which is then refused as one). Other lines ("=====Sports=====") decorate the list.
 bool looksLikeEntry(QByteArrayView line) {
@@ -143,6 +194,7 @@ QString vlcOption(QByteArrayView line, QByteArrayView name) {
 void readM3u(const QList<QByteArrayView>& lines, Collector& out) {
     QString title;
     StreamHeaders headers;
+    ChannelAttributes channel;
     int titleLine = 0; // the line of an #EXTINF still waiting for its address
     for (int i = 0; i < lines.size(); ++i) {
         const QByteArrayView line = lines[i].trimmed();
@@ -153,7 +205,13 @@ void readM3u(const QList<QByteArrayView>& lines, Collector& out) {
                 if (titleLine > 0)
                     out.warning(titleLine, u"у записи #EXTINF нет адреса, она пропущена"_s);
                 title = extinfTitle(line);
+                channel = channelAttributes(line);
                 titleLine = i + 1;
+            } else if (startsWithCi(line, "#EXTM3U")) {
+                readGuideAddresses(line, out);
+            } else if (startsWithCi(line, "#EXTGRP:")) {
+                if (channel.group.isEmpty())
+                    channel.group = fromUtf8(line.sliced(qstrlen("#EXTGRP:")).trimmed());
             } else if (startsWithCi(line, "#EXTVLCOPT:")) {
                 if (const QString referer = vlcOption(line, "http-referrer"); !referer.isNull())
                     headers.referer = referer;
@@ -167,9 +225,10 @@ void readM3u(const QList<QByteArrayView>& lines, Collector& out) {
                         u"строка «%1» — не адрес и не директива, пропущена"_s.arg(fromUtf8(line).left(80)));
             continue;
         }
-        out.entry(title, fromUtf8(line), i + 1, headers);
+        out.entry(title, fromUtf8(line), i + 1, headers, channel);
         title.clear();
         headers = {};
+        channel = {};
         titleLine = 0;
     }
     if (titleLine > 0)

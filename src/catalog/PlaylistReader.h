@@ -5,15 +5,29 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // One item of a playlist: what the list calls it and where it plays, with the line of the
 // file the address stands on (the line a problem with it is reported at).
+// What an IPTV list says of a channel beside its title (#EXTINF's tvg-* attributes and its group).
+struct ChannelAttributes {
+    QString guideId;   // tvg-id: the channel's id in a programme guide
+    QString guideName; // tvg-name: its name there, when it differs from the title
+    QString logo;      // tvg-logo
+    QString group;     // group-title, or #EXTGRP
+
+    [[nodiscard]] bool isEmpty() const {
+        return guideId.isEmpty() && guideName.isEmpty() && logo.isEmpty() && group.isEmpty();
+    }
+};
+
 struct PlaylistEntry {
     QString title;         // empty when the list gives none
     QString address;       // without the headers written after it
     StreamHeaders headers; // what the stream is to be asked for with
     int line = 0;
+    ChannelAttributes channel;
 };
 
 // Something wrong with a line of the file (line 1 for the file as a whole).
@@ -26,6 +40,7 @@ struct Playlist {
     QList<PlaylistEntry> entries;
     QList<PlaylistProblem> errors;   // entries left out, or the whole file when it is no list
     QList<PlaylistProblem> warnings; // read anyway (or lines that hold no entry); the user is told
+    QStringList guideAddresses;      // programme guides the list's header names (url-tvg, x-tvg-url)
 };
 
 // Reads a playlist people keep their channels and stations in, by its content rather than its

@@ -262,7 +262,11 @@ QVariant Query::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size()) ||
         (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return text(m_rows[static_cast<size_t>(index.row())].title);
+    QString title = text(m_rows[static_cast<size_t>(index.row())].title);
+    if (role == Qt::ToolTipRole && m_toolTip)
+        if (QString more = m_toolTip(title, address(index.row())); !more.isEmpty())
+            return more;
+    return title;
 }
 
 QVariant Query::headerData(int section, Qt::Orientation orientation, int role) const {

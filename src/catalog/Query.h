@@ -93,6 +93,11 @@ public:
     // new last one) becomes current.
     void deleteCurrent();
 
+    // What a row's tooltip says beyond its title (a channel's programme on air), asked when the
+    // tooltip is shown; an empty answer leaves the title.
+    using ToolTip = std::function<QString(const QString& title, const QString& address)>;
+    void setToolTip(ToolTip toolTip) { m_toolTip = std::move(toolTip); }
+
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -122,6 +127,7 @@ private:
     QStringList m_parameters;
     bool m_active = false;
     std::vector<Row> m_rows;
+    ToolTip m_toolTip;
     QByteArray m_text;
     int m_current = -1;
     int m_unread = 0; // rows counted but not read yet

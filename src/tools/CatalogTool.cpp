@@ -1,9 +1,13 @@
 #include "tools/CatalogTool.h"
 
 #include "base/Failure.h"
+#include "base/ProgramPlaces.h"
 #include "catalog/CatalogFile.h"
+#include "tools/GuideCommand.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIODevice>
@@ -28,6 +32,12 @@ std::optional<MediaKind> kindNamed(const QString& name) {
 
 void say(QIODevice& device, const QString& line) {
     device.write(line.toUtf8() + '\n');
+}
+
+// The program's settings file, as the program beside this tool finds it.
+QString settingsFile() {
+    return QDir(ProgramPlaces::forExecutable(QCoreApplication::applicationDirPath()).configDir)
+        .filePath(u"Config.ini"_s);
 }
 
 int usageError(QIODevice& err, const QString& problem) {
@@ -173,7 +183,8 @@ QString CatalogTool::usage() {
            u"  kvelto-catalog [--db ФАЙЛ] init\n"
            u"  kvelto-catalog [--db ФАЙЛ] import [--strict] video|tv|radio ФАЙЛ|АДРЕС...\n"
            u"  kvelto-catalog [--db ФАЙЛ] export video|tv|radio [--format m3u|csv] [ВЫВОД]\n"
-           u"  kvelto-catalog [--db ФАЙЛ] list video|tv|radio\n"
+           u"  kvelto-catalog [--db ФАЙЛ] list video|tv|radio\n"_s +
+           GuideCommand::usage() +
            u"\n"
            u"  --db ФАЙЛ      каталог (по умолчанию bdv.db в текущей папке)\n"
            u"  --format m3u|csv  формат выгрузки (по умолчанию m3u; без ВЫВОДа — в стандартный вывод)\n"
@@ -182,7 +193,12 @@ QString CatalogTool::usage() {
            u"Импорт читает списки M3U/M3U8, PLS и CSV (название,адрес) из файлов или по адресам http(s)\n"
            u"и добавляет их записи в список видео, ТВ или радио. Записи, которые нельзя сохранить,\n"
            u"пропускаются, каждая названа строкой ФАЙЛ:СТРОКА: причина. Код выхода 0, если что-то\n"
-           u"добавлено; 1, если ничего добавить нельзя; 2 при неверном вызове.\n"_s;
+           u"добавлено; 1, если ничего добавить нельзя; 2 при неверном вызове.\n"
+           u"\n"
+           u"guide: программы передач XMLTV (обычные, .gz или .xz) для списка ТВ. add запоминает\n"
+           u"программу, update читает все (их называют также заголовки импортированных списков и\n"
+           u"Config.ini [Guide] sources=), unmatched называет каналы без передач. update выходит с\n"
+           u"кодом 1, если какую-то программу прочитать не удалось (её прежние передачи остаются).\n"_s;
 }
 
 int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& err, bool errIsTerminal,
@@ -212,6 +228,8 @@ int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& er
 
     if (command == u"init"_s)
         return initCatalog(db, words, out, err);
+    if (command == u"guide"_s)
+        return GuideCommand::run(db, words, settingsFile(), out, err, web);
     if (command != u"import"_s && command != u"export"_s && command != u"list"_s)
         return usageError(err, u"неизвестная команда «%1»"_s.arg(command));
     if (words.isEmpty())

@@ -23,7 +23,7 @@ TEST(ItemFacts, KeepsLogosBesideTheListsWhichStayAsTheyAre) {
     facts.setLogo(MediaKind::Radio, u"http://r.example/1"_s, u"https://r.example/b.png"_s);
     EXPECT_EQ(facts.logoOf(MediaKind::Radio, u"http://r.example/1"_s), u"https://r.example/b.png"_s);
     EXPECT_TRUE(facts.logoOf(MediaKind::Tv, u"http://r.example/1"_s).isEmpty());
-    EXPECT_EQ(db.scalar(tables), before + u",itemfacts"_s);
+    EXPECT_EQ(db.scalar(tables), before + u",itemfacts,guidesources"_s);
     // The lists' own statements are untouched.
     EXPECT_EQ(db.scalar(u"SELECT count(*) FROM radiolist"_s), u"11"_s);
 }

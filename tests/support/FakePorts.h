@@ -49,7 +49,9 @@ public:
             throw Failure(u"navigation refused"_s);
         targets << target;
     }
+    void showGenerated(const QString& html) override { generated << html; }
     QStringList targets;
+    QStringList generated; // pages the program made, in order
     bool refuse = false;
 };
 

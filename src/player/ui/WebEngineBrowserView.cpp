@@ -133,6 +133,19 @@ void WebEngineBrowserView::navigate(const QString& target) {
     setUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
 }
 
+void WebEngineBrowserView::showGenerated(const QString& html) {
+    if (m_mediaReader) {
+        // Nothing of a row is shown: no reads, no relay, no item playing.
+        m_mediaReader->endPage();
+        m_requestHeaders->setStream(RowStream());
+        m_streamRelay->endPage();
+        announceRelay(QString());
+        m_playback->startItem(QString());
+    }
+    m_shownRow.clear();
+    setHtml(html, QUrl(u"about:blank"_s));
+}
+
 void WebEngineBrowserView::announceRelay(const QString& row) {
     QWebEngineScriptCollection& scripts = page()->scripts();
     for (const QWebEngineScript& old : scripts.find(u"kvelto-relay"_s))

@@ -38,6 +38,7 @@ public:
     WebEngineBrowserView(Shell& shell, QWidget* parent = nullptr);
     void navigate(const QString& target) override;
     void setShownRow(const QString& rowText) override { m_shownRow = rowText; }
+    void showGenerated(const QString& html) override;
 
     // Makes this the player view: media start without a user gesture, and the program's own
     // player pages are adapted to what the engine plays (HTML5 audio for the radio object,
