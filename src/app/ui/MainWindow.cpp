@@ -19,6 +19,7 @@
 #include "catalog/ui/StationDirectoryWindow.h"
 #include "favorites/AddToFavorites.h"
 #include "favorites/ui/FavoritesWindow.h"
+#include "guide/GuideTab.h"
 #include "player/FilmDownload.h"
 #include "player/FixedPages.h"
 #include "player/PlayCommand.h"
@@ -37,6 +38,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -72,10 +74,25 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
     connect(m_ui->sPageControl2, &QTabWidget::currentChanged, this, [this] {
         if (!m_selectingByProgram)
             run([this] { activeListChanged(); });
+        // The guide tab follows the list in front, however it came to the front.
+        if (guideTabShown())
+            run([this] { showGuideTab(false); });
     });
     connect(m_ui->sPageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (m_ui->sPageControl1->currentWidget() == m_ui->sTabSheet6)
-            run([this] { m_services.fixedPages.showTvGuide(); });
+        if (guideTabShown())
+            run([this] { showGuideTab(true); });
+    });
+    // The guides read in the background: the tab shows what came, the status line what failed.
+    connect(&m_services.guideTab, &GuideTab::updated, this, [this](const QStringList& failures) {
+        if (guideTabShown())
+            run([this] { showGuideTab(false); });
+        if (!failures.isEmpty()) {
+            showStatus(u"Программа передач не обновлена: "_s + failures.join(u"; "_s));
+            QTimer::singleShot(15'000, this, [this] {
+                if (m_statusPanel->text().startsWith(u"Программа передач не обновлена"_s))
+                    restoreStatus();
+            });
+        }
     });
     // Activation, not a change of index: picking the theme already shown applies and stores it again.
     connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { themeChosen(); }); });
@@ -109,6 +126,8 @@ void MainWindow::setUp() {
     m_settingsTab->load();
     m_services.startPage.start();
     m_services.updateCheck.atStartup();
+    // Guides older than twelve hours are read again once the program has settled.
+    QTimer::singleShot(5000, this, [this] { m_services.guideTab.updateWhenDue(); });
 }
 
 void MainWindow::bindCatalog(Catalog& catalog) {
@@ -118,7 +137,15 @@ void MainWindow::bindCatalog(Catalog& catalog) {
     bindGrid(m_ui->sDBGrid2, catalog.channels);
     bindGrid(m_ui->sDBGrid1, catalog.stations);
     connect(&catalog.videos, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Video); });
-    connect(&catalog.channels, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Tv); });
+    connect(&catalog.channels, &Query::dataChange, this, [this] {
+        dataSourceChange(MediaKind::Tv);
+        // Picking another channel moves the guide tab to it.
+        if (guideTabShown())
+            run([this] { showGuideTab(false); });
+    });
+    catalog.channels.setToolTip([this](const QString& title, const QString& fragment) {
+        return m_services.guideTab.toolTip(title, fragment);
+    });
     connect(&catalog.stations, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Radio); });
 }
 
@@ -129,6 +156,18 @@ void MainWindow::setOtherWindows(FavoritesWindow* favorites, AddOnsDialog* addOn
 
 void MainWindow::run(const std::function<void()>& command) {
     reportingFailures(m_ports.dialogs, command);
+}
+
+bool MainWindow::guideTabShown() const {
+    return m_ui->sPageControl1->currentWidget() == m_ui->sTabSheet6;
+}
+
+void MainWindow::showGuideTab(bool onShowing) {
+    if (m_catalog && activeList() == MediaKind::Tv)
+        m_services.guideTab.show(m_catalog->channels.currentTitle(), m_catalog->channels.currentAddress(),
+                                 onShowing);
+    else
+        m_services.guideTab.show({}, {}, onShowing);
 }
 
 MediaKind MainWindow::activeList() const {

@@ -35,6 +35,7 @@ class StationDirectory;
 class StationDirectoryWindow;
 struct DirectoryStation;
 class ThemeApplier;
+class GuideTab;
 class UpdateCheck;
 
 // What the main window needs from the platform; main.cpp passes the real ones,
@@ -60,6 +61,7 @@ struct MainWindowServices {
     StartPage& startPage;
     UpdateCheck& updateCheck;
     ThemeApplier& themes;
+    GuideTab& guideTab; // what the TV guide tab shows
 };
 
 // The main window: the player and TV guide views, the settings tab, the three
@@ -136,6 +138,10 @@ private:
     void playGrid(MediaKind kind);
     void showPage(QWidget* page);
     void rereadActiveList();
+    // The TV guide tab for the TV list's current channel (the site's guide for other lists);
+    // `onShowing` when the tab is being shown now.
+    void showGuideTab(bool onShowing);
+    [[nodiscard]] bool guideTabShown() const;
     // The hidden menu's keys and the commands they run.
     std::vector<HiddenMenu::Item> menuItems();
     // The three catalog lists with their tab pages.

@@ -10,6 +10,7 @@
 #include "catalog/ItemFacts.h"
 #include "catalog/ui/ListCompletion.h"
 #include "favorites/ui/FavoritesWindow.h"
+#include "guide/GuideTab.h"
 #include "player/FilmDownload.h"
 #include "player/FixedPages.h"
 #include "player/PlayCommand.h"
@@ -19,10 +20,12 @@
 #include "player/StreamRelay.h"
 #include "player/ui/FilmDownloads.h"
 #include "player/ui/WebEngineBrowserView.h"
+#include "settings/ThemeCatalog.h"
 #include "settings/UpdateCheck.h"
 #include "settings/ui/AddOnsDialog.h"
 #include "settings/ui/ThemeApplier.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QWebEngineView>
 
@@ -55,12 +58,16 @@ Program::Program(const Setup& setup) {
     m_updateCheck = std::make_unique<UpdateCheck>(m_download, setup.dialogs, setup.shell, setup.site,
                                                   [] { return AppInfo::versionLabel; });
     m_themes = std::make_unique<ThemeApplier>();
+    m_guideTab = std::make_unique<GuideTab>(GuideTab::Setup{
+        *m_guide.view, *m_fixedPages, setup.catalogPath,
+        QDir(setup.places.configDir).filePath(u"Config.ini"_s),
+        [this] { return ThemeCatalog::palette(m_themes->current()); }, [this] { return proxy(); }});
 
     m_mainWindow = std::make_unique<MainWindow>(
         MainWindowPorts{setup.dialogs, setup.shell, setup.site, setup.places.configDir, setup.catalogPath,
                         m_fetcher},
         MainWindowServices{m_player, m_guide, *m_page, *m_play, *m_filmDownload, *m_fixedPages, *m_startPage,
-                           *m_updateCheck, *m_themes});
+                           *m_updateCheck, *m_themes, *m_guideTab});
     m_mainWindow->bindCatalog(*m_catalog);
     m_catalog->open(setup.dialogs);
     m_favorites = std::make_unique<FavoritesWindow>(*m_catalog, m_mainWindow->currentItems(),
@@ -76,24 +83,27 @@ Program::Program(const Setup& setup) {
     connectPlayerView(setup);
 }
 
+QNetworkProxy Program::proxy() const {
+    return m_fetcher.proxyServer().isEmpty()
+               ? QNetworkProxy(QNetworkProxy::NoProxy)
+               : QNetworkProxy(QNetworkProxy::HttpProxy, m_fetcher.proxyServer(),
+                               static_cast<quint16>(m_fetcher.proxyPort()));
+}
+
 void Program::connectPlayerView(const Setup& setup) {
     // The desktop's media controls see what the player view plays (the real view only).
     if (auto* view = qobject_cast<WebEngineBrowserView*>(m_player.widget)) {
         PlaybackState& playback = *view->playback();
         // Stations are read through the proxy of the settings tab, as the program's downloads are.
-        view->streamRelay()->setProxy([this] {
-            return m_fetcher.proxyServer().isEmpty()
-                       ? QNetworkProxy(QNetworkProxy::NoProxy)
-                       : QNetworkProxy(QNetworkProxy::HttpProxy, m_fetcher.proxyServer(),
-                                       static_cast<quint16>(m_fetcher.proxyPort()));
-        });
+        view->streamRelay()->setProxy([this] { return proxy(); });
         // A station's logo, when the station directory gave one, is looked up once per play:
         // the page shows it and the media controls tell it.
-        m_play->setOnPlaying([&playback, catalogPath = setup.catalogPath](
+        m_play->setOnPlaying([&playback, catalogPath = setup.catalogPath, &guide = *m_guideTab](
                                  MediaKind kind, const QString& title, const QString& row) {
             playback.startItem(title, kind == MediaKind::Radio
                                           ? ItemFacts(catalogPath).logoOf(MediaKind::Radio, row.trimmed())
-                                          : QString());
+                                      : kind == MediaKind::Tv ? guide.logoForMediaControls(row)
+                                                              : QString());
         });
         MainWindow& window = *m_mainWindow;
         m_mpris = std::make_unique<MprisService>(

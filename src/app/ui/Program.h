@@ -6,6 +6,7 @@
 #include "player/ui/BrowserWidget.h"
 #include "player/ui/WaitCursorPageSource.h"
 
+#include <QNetworkProxy>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -19,6 +20,7 @@ class PlayCommand;
 class PlayerPage;
 class StartPage;
 class ThemeApplier;
+class GuideTab;
 class UpdateCheck;
 class Shell;
 class Catalog;
@@ -60,6 +62,8 @@ public:
 private:
     // What only the real player view has: the desktop's media controls and the film downloads.
     void connectPlayerView(const Setup& setup);
+    // The proxy of the settings tab, for what the program reads besides its pages (stations, logos).
+    [[nodiscard]] QNetworkProxy proxy() const;
 
     PageFetcher m_fetcher;
     WaitCursorPageSource m_download{m_fetcher};
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<StartPage> m_startPage;
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<ThemeApplier> m_themes;
+    std::unique_ptr<GuideTab> m_guideTab;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<Catalog> m_catalog;
     std::unique_ptr<FavoritesWindow> m_favorites;
