@@ -116,7 +116,7 @@ QString GuideTab::toolTip(const QString& title, const QString& fragment) const {
 }
 
 QString GuideTab::logoForMediaControls(const QString& fragment) const {
-    const QString logo = channelOfRow({}, fragment).attributes.logo;
+    QString logo = channelOfRow({}, fragment).attributes.logo;
     if (const QString kept = m_logos.fileOf(logo); !kept.isEmpty())
         return QUrl::fromLocalFile(kept).toString();
     return logo;

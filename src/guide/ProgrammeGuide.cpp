@@ -92,72 +92,103 @@ void ProgrammeGuide::recordAttempt(const QString& source, qint64 now, const QStr
     record.exec();
 }
 
+namespace {
+
+// Writes one source's channels and programmes as the reader hands them over.
+class SourceWriter {
+public:
+    SourceWriter(SQLite::Database& db, std::int64_t source, qint64 oldestEnd)
+        : m_channel(db, "INSERT INTO channels (source, id, folded) VALUES (?, ?, ?)"),
+          m_programme(db,
+                      "INSERT INTO programmes (source, channel, start, stop, title) VALUES (?, ?, ?, ?, ?)"),
+          m_source(source), m_oldestEnd(oldestEnd) {}
+
+    // A channel under its id and each of its names, folded, once.
+    void channel(const GuideChannel& found) {
+        const QByteArray guideId = found.id.toUtf8();
+        QStringList folded{ProgrammeGuide::foldedName(found.id)};
+        for (const QString& name : found.names)
+            if (const QString key = ProgrammeGuide::foldedName(name); !key.isEmpty() && !folded.contains(key))
+                folded.append(key);
+        for (const QString& key : folded) {
+            const QByteArray bytes = key.toUtf8();
+            m_channel.reset();
+            m_channel.bind(1, m_source);
+            m_channel.bindNoCopy(2, guideId.constData());
+            m_channel.bindNoCopy(3, bytes.constData());
+            m_channel.exec();
+        }
+    }
+
+    void programme(const GuideProgramme& found) {
+        if (found.stop > found.start && found.stop < m_oldestEnd)
+            return;
+        const QByteArray channelId = found.channel.toUtf8();
+        const QByteArray title = found.title.toUtf8();
+        m_programme.reset();
+        m_programme.bind(1, m_source);
+        m_programme.bindNoCopy(2, channelId.constData());
+        m_programme.bind(3, std::int64_t{found.start});
+        m_programme.bind(4, std::int64_t{found.stop});
+        m_programme.bindNoCopy(5, title.constData());
+        m_programme.exec();
+        ++m_kept;
+    }
+
+    [[nodiscard]] int kept() const { return m_kept; }
+
+private:
+    SQLite::Statement m_channel;
+    SQLite::Statement m_programme;
+    std::int64_t m_source;
+    qint64 m_oldestEnd;
+    int m_kept = 0;
+};
+
+std::int64_t sourceIdOf(SQLite::Database& db, const QString& source) {
+    SQLite::Statement id(db, "SELECT id FROM sources WHERE address = ?");
+    id.bind(1, source.toStdString());
+    id.executeStep();
+    return id.getColumn(0).getInt64();
+}
+
+// A programme without its end lasts until the next one on its channel.
+void closeOpenEnds(SQLite::Database& db, std::int64_t source) {
+    SQLite::Statement ends(
+        db, "UPDATE programmes SET stop = coalesce((SELECT min(next.start) FROM programmes next "
+            "WHERE next.channel = programmes.channel AND next.source = programmes.source AND "
+            "next.start > programmes.start), start + ?) WHERE source = ? AND stop <= start");
+    ends.bind(1, std::int64_t{ProgrammeGuide::assumedLength});
+    ends.bind(2, source);
+    ends.exec();
+}
+
+} // namespace
+
 int ProgrammeGuide::replaceSource(const QString& source,
                                   const std::function<void(const XmltvReader::Handler&)>& read, qint64 now) {
     SQLite::Database& db = connection();
-    int kept = 0;
     try {
-        engine([&] {
+        return engine([&] {
             SQLite::Transaction transaction(db);
             recordAttempt(source, now, {});
-            SQLite::Statement id(db, "SELECT id FROM sources WHERE address = ?");
-            id.bind(1, source.toStdString());
-            id.executeStep();
-            const std::int64_t sourceId = id.getColumn(0).getInt64();
+            const std::int64_t sourceId = sourceIdOf(db, source);
             for (const char* table : {"programmes", "channels"}) {
                 SQLite::Statement clear(db, "DELETE FROM " + std::string(table) + " WHERE source = ?");
                 clear.bind(1, sourceId);
                 clear.exec();
             }
-            SQLite::Statement channel(db, "INSERT INTO channels (source, id, folded) VALUES (?, ?, ?)");
-            SQLite::Statement programme(
-                db, "INSERT INTO programmes (source, channel, start, stop, title) VALUES (?, ?, ?, ?, ?)");
-            const XmltvReader::Handler handler{
-                [&](GuideChannel&& found) {
-                    const QByteArray guideId = found.id.toUtf8();
-                    QStringList folded{foldedName(found.id)};
-                    for (const QString& name : found.names)
-                        if (const QString key = foldedName(name); !key.isEmpty() && !folded.contains(key))
-                            folded.append(key);
-                    for (const QString& key : folded) {
-                        const QByteArray bytes = key.toUtf8();
-                        channel.reset();
-                        channel.bind(1, sourceId);
-                        channel.bindNoCopy(2, guideId.constData());
-                        channel.bindNoCopy(3, bytes.constData());
-                        channel.exec();
-                    }
-                },
-                [&](GuideProgramme&& found) {
-                    if (found.stop > found.start && found.stop < now - keptAfterEnd)
-                        return;
-                    const QByteArray channelId = found.channel.toUtf8();
-                    const QByteArray title = found.title.toUtf8();
-                    programme.reset();
-                    programme.bind(1, sourceId);
-                    programme.bindNoCopy(2, channelId.constData());
-                    programme.bind(3, std::int64_t{found.start});
-                    programme.bind(4, std::int64_t{found.stop});
-                    programme.bindNoCopy(5, title.constData());
-                    programme.exec();
-                    ++kept;
-                }};
-            read(handler);
-            // A programme without its end lasts until the next one on its channel.
-            SQLite::Statement ends(
-                db, "UPDATE programmes SET stop = coalesce((SELECT min(next.start) FROM programmes next "
-                    "WHERE next.channel = programmes.channel AND next.source = programmes.source AND "
-                    "next.start > programmes.start), start + ?) WHERE source = ? AND stop <= start");
-            ends.bind(1, std::int64_t{assumedLength});
-            ends.bind(2, sourceId);
-            ends.exec();
+            SourceWriter writer(db, sourceId, now - keptAfterEnd);
+            read({[&](GuideChannel&& found) { writer.channel(found); },
+                  [&](GuideProgramme&& found) { writer.programme(found); }});
+            closeOpenEnds(db, sourceId);
             SQLite::Statement done(db, "UPDATE sources SET read = ?, programmes = ? WHERE id = ?");
             done.bind(1, std::int64_t{now});
-            done.bind(2, kept);
+            done.bind(2, writer.kept());
             done.bind(3, sourceId);
             done.exec();
             transaction.commit();
-            return 0;
+            return writer.kept();
         });
     } catch (const Failure& failure) {
         engine([&] {
@@ -166,7 +197,6 @@ int ProgrammeGuide::replaceSource(const QString& source,
         });
         throw;
     }
-    return kept;
 }
 
 QList<GuideSourceState> ProgrammeGuide::sources() const {

@@ -78,22 +78,7 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
         if (guideTabShown())
             run([this] { showGuideTab(false); });
     });
-    connect(m_ui->sPageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (guideTabShown())
-            run([this] { showGuideTab(true); });
-    });
-    // The guides read in the background: the tab shows what came, the status line what failed.
-    connect(&m_services.guideTab, &GuideTab::updated, this, [this](const QStringList& failures) {
-        if (guideTabShown())
-            run([this] { showGuideTab(false); });
-        if (!failures.isEmpty()) {
-            showStatus(u"Программа передач не обновлена: "_s + failures.join(u"; "_s));
-            QTimer::singleShot(15'000, this, [this] {
-                if (m_statusPanel->text().startsWith(u"Программа передач не обновлена"_s))
-                    restoreStatus();
-            });
-        }
-    });
+    connectGuideTab();
     // Activation, not a change of index: picking the theme already shown applies and stores it again.
     connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { themeChosen(); }); });
 
@@ -156,6 +141,25 @@ void MainWindow::setOtherWindows(FavoritesWindow* favorites, AddOnsDialog* addOn
 
 void MainWindow::run(const std::function<void()>& command) {
     reportingFailures(m_ports.dialogs, command);
+}
+
+void MainWindow::connectGuideTab() {
+    connect(m_ui->sPageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (guideTabShown())
+            run([this] { showGuideTab(true); });
+    });
+    // The guides read in the background: the tab shows what came, the status line what failed.
+    connect(&m_services.guideTab, &GuideTab::updated, this, [this](const QStringList& failures) {
+        if (guideTabShown())
+            run([this] { showGuideTab(false); });
+        if (!failures.isEmpty()) {
+            showStatus(u"Программа передач не обновлена: "_s + failures.join(u"; "_s));
+            QTimer::singleShot(15'000, this, [this] {
+                if (m_statusPanel->text().startsWith(u"Программа передач не обновлена"_s))
+                    restoreStatus();
+            });
+        }
+    });
 }
 
 bool MainWindow::guideTabShown() const {

@@ -141,6 +141,7 @@ private:
     // The TV guide tab for the TV list's current channel (the site's guide for other lists);
     // `onShowing` when the tab is being shown now.
     void showGuideTab(bool onShowing);
+    void connectGuideTab(); // the tab's showings and the guides' background updates
     [[nodiscard]] bool guideTabShown() const;
     // The hidden menu's keys and the commands they run.
     std::vector<HiddenMenu::Item> menuItems();
