@@ -48,7 +48,10 @@ ProgrammeGuide::ProgrammeGuide(QString path) : m_path(std::move(path)) {}
 
 ProgrammeGuide::~ProgrammeGuide() = default;
 
-SQLite::Database& ProgrammeGuide::connection() const {
+SQLite::Database& ProgrammeGuide::connection(bool create) const {
+    // Reading a guide that was never written makes no file.
+    if (!m_db && !create && !QFileInfo::exists(m_path))
+        throw Failure(u"программ передач ещё нет"_s);
     if (!m_db) {
         engine([&] {
             auto db = std::make_unique<SQLite::Database>(m_path.toStdString(),
@@ -79,7 +82,7 @@ QString ProgrammeGuide::foldedName(const QString& name) {
 }
 
 void ProgrammeGuide::recordAttempt(const QString& source, qint64 now, const QString& failure) {
-    SQLite::Database& db = connection();
+    SQLite::Database& db = connection(true);
     SQLite::Statement record(db, "INSERT INTO sources (address, attempted, failure) VALUES (?, ?, ?) "
                                  "ON CONFLICT (address) DO UPDATE SET attempted = excluded.attempted, "
                                  "failure = excluded.failure");
@@ -167,7 +170,7 @@ void closeOpenEnds(SQLite::Database& db, std::int64_t source) {
 
 int ProgrammeGuide::replaceSource(const QString& source,
                                   const std::function<void(const XmltvReader::Handler&)>& read, qint64 now) {
-    SQLite::Database& db = connection();
+    SQLite::Database& db = connection(true);
     try {
         return engine([&] {
             SQLite::Transaction transaction(db);

@@ -75,7 +75,8 @@ public:
     [[nodiscard]] static QString foldedName(const QString& name);
 
 private:
-    SQLite::Database& connection() const;
+    // The guide's connection; a missing file is made only when `create` (a writer) asks.
+    SQLite::Database& connection(bool create = false) const;
     // The guide's id of a catalog channel that has programmes; empty when none matches.
     [[nodiscard]] QString guideIdOf(const CatalogChannel& channel) const;
     void recordAttempt(const QString& source, qint64 now, const QString& failure);

@@ -1,9 +1,13 @@
+#include "guide/GuideTab.h"
 #include "catalog/CatalogFile.h"
 #include "guide/GuideUpdate.h"
+#include "player/FixedPages.h"
+#include "settings/ThemeCatalog.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +89,41 @@ TEST(GuideTab, ShowsTheCurrentChannelsProgrammesAndTheSitesGuideForTheRest) {
     EXPECT_TRUE(app.guide.generated.last().contains(u"<h1>Гид</h1>"_s));
     QTest::keyClick(app.window, Qt::Key_F8);
     EXPECT_EQ(app.guide.targets.size(), 2);
+}
+
+TEST(GuideTab, ReadsGuidesNotReadForTwelveHoursInTheBackgroundAndNamesTheFailures) {
+    TempCatalog db;
+    const QString good = db.dir() + u"/good.xml"_s;
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<tv><channel id=\"a\"><display-name>A</display-name></channel></tv>");
+    file.close();
+    const QString config = db.dir() + u"/Config.ini"_s;
+    QFile settings(config);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(u"[Guide]\r\nsources=%1, %2/missing.xml.gz\r\n"_s.arg(good, db.dir()).toUtf8());
+    settings.close();
+
+    FakeBrowserView view;
+    FakeDialogs dialogs;
+    FixedPages fixedPages(view, view, dialogs, Site::onServer(u"http://127.0.0.1:9"_s));
+    GuideTab tab({view,
+                  fixedPages,
+                  db.path(),
+                  config,
+                  [] { return ThemeCatalog::palette(ThemeCatalog::defaultName()); },
+                  {},
+                  db.dir() + u"/logos"_s});
+    QSignalSpy updated(&tab, &GuideTab::updated);
+    ASSERT_TRUE(tab.updateWhenDue());
+    EXPECT_FALSE(tab.updateWhenDue()); // one at a time
+    ASSERT_TRUE(updated.wait(10000));
+    const QStringList failures = updated.first().first().toStringList();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(db.dir() + u"/missing.xml.gz: файл не читается"_s))
+        << failures[0].toStdString();
+    EXPECT_FALSE(tab.isUpdating());
+    EXPECT_FALSE(tab.updateWhenDue()); // both were tried just now
 }
 
 } // namespace

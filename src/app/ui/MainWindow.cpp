@@ -296,6 +296,9 @@ void MainWindow::rereadActiveList() {
         searchAsTyped();
     else
         m_ui->FindEdit->setText(QString());
+    // A TV list just imported may name guides not read yet: they are read now, in the background.
+    if (activeList() == MediaKind::Tv)
+        m_services.guideTab.updateWhenDue();
 }
 
 void MainWindow::askAndQuit() {
