@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 #include "base/ProgramPlaces.h"
 #include "catalog/CatalogFile.h"
+#include "tools/CheckCommand.h"
 #include "tools/GuideCommand.h"
 
 #include <QCommandLineParser>
@@ -183,17 +184,26 @@ QString CatalogTool::usage() {
            u"  kvelto-catalog [--db ФАЙЛ] init\n"
            u"  kvelto-catalog [--db ФАЙЛ] import [--strict] video|tv|radio ФАЙЛ|АДРЕС...\n"
            u"  kvelto-catalog [--db ФАЙЛ] export video|tv|radio [--format m3u|csv] [ВЫВОД]\n"
-           u"  kvelto-catalog [--db ФАЙЛ] list video|tv|radio\n"_s +
+           u"  kvelto-catalog [--db ФАЙЛ] list video|tv|radio\n"
+           u"  kvelto-catalog [--db ФАЙЛ] check tv|radio [--jobs N] [--timeout С] [--remove-dead]\n"_s +
            GuideCommand::usage() +
            u"\n"
            u"  --db ФАЙЛ      каталог (по умолчанию bdv.db в текущей папке)\n"
            u"  --format m3u|csv  формат выгрузки (по умолчанию m3u; без ВЫВОДа — в стандартный вывод)\n"
            u"  --strict       импорт всё или ничего: при любой неверной записи каталог не меняется\n"
+           u"  --jobs N       проверка: сколько адресов спрашивать сразу (по умолчанию 4)\n"
+           u"  --timeout С    проверка: сколько секунд ждать каждый адрес (по умолчанию 10)\n"
+           u"  --remove-dead  проверка: удалить записи, чей адрес не существует, не принимает соединений\n"
+           u"                 или удалён (NO HOST, REFUSED, HTTP 404, HTTP 410)\n"
            u"\n"
            u"Импорт читает списки M3U/M3U8, PLS и CSV (название,адрес) из файлов или по адресам http(s)\n"
            u"и добавляет их записи в список видео, ТВ или радио. Записи, которые нельзя сохранить,\n"
            u"пропускаются, каждая названа строкой ФАЙЛ:СТРОКА: причина. Код выхода 0, если что-то\n"
            u"добавлено; 1, если ничего добавить нельзя; 2 при неверном вызове.\n"
+           u"\n"
+           u"check спрашивает каждый адрес списка и печатает ответ: OK, TIMEOUT, HTTP КОД, NOT MEDIA,\n"
+           u"NO HOST, REFUSED, TLS; результаты с временем проверки остаются в каталоге. Код выхода 0,\n"
+           u"если проверка прошла, что бы она ни нашла; 1, если каталог не читается.\n"
            u"\n"
            u"guide: программы передач XMLTV (обычные, .gz или .xz) для списка ТВ. add запоминает\n"
            u"программу, update читает все (их называют также заголовки импортированных списков и\n"
@@ -203,6 +213,8 @@ QString CatalogTool::usage() {
 
 int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& err, bool errIsTerminal,
                      PageSource* web) {
+    if (CheckCommand::isAsked(arguments))
+        return CheckCommand::run(arguments, out, err, errIsTerminal, web);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption dbOption(u"db"_s, QString(), u"FILE"_s, u"bdv.db"_s);
