@@ -32,6 +32,7 @@ const QStringList keystrokes{u"н"_s, u"но"_s, u"нов"_s, u"ново"_s, u"�
 struct NoDialogs : Dialogs {
     void message(const QString&) override {}
     bool question(const QString&) override { return false; }
+    bool questionDefaultNo(const QString&) override { return false; }
     void error(const QString&) override {}
     void information(const QString&) override {}
     void information(const QString&, const QString&) override {}

@@ -12,6 +12,9 @@ public:
     virtual void message(const QString& text) = 0;
     // "&Yes" / "&No"; true only when Yes was chosen.
     virtual bool question(const QString& text) = 0;
+    // The same box with "&No" as the default button (what Enter presses), for a Yes that
+    // cannot be undone.
+    virtual bool questionDefaultNo(const QString& text) = 0;
     // Error icon, one "OK" button. The text is shown as given: callers pass it
     // through errorBoxText() first.
     virtual void error(const QString& text) = 0;

@@ -29,27 +29,36 @@ private:
 
 } // namespace
 
-TEST(QuestionBox, YesComesBeforeNoAndIsTheDefaultOnEveryDesktop) {
-    for (const int layout : {int(QDialogButtonBox::WinLayout), int(QDialogButtonBox::GnomeLayout),
-                             int(QDialogButtonBox::KdeLayout), int(QDialogButtonBox::MacLayout)}) {
-        SCOPED_TRACE(layout);
-        QApplication::setStyle(new DesktopButtonOrder(layout));
-        QStringList order;
+TEST(QuestionBox, YesComesBeforeNoOnEveryDesktopAndEnterGivesTheAskedDefault) {
+    MessageBoxDialogs dialogs;
+    struct Ask {
+        bool (MessageBoxDialogs::*question)(const QString&);
         QString defaultText;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
-            std::sort(buttons.begin(), buttons.end(),
-                      [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
-            for (const QPushButton* button : buttons)
-                order << button->text();
-            defaultText = box->defaultButton()->text();
-            box->defaultButton()->click();
-        });
-        MessageBoxDialogs dialogs;
-        EXPECT_TRUE(dialogs.question(u"?"_s));
-        EXPECT_EQ(order, (QStringList{u"&Yes"_s, u"&No"_s}));
-        EXPECT_EQ(defaultText, u"&Yes"_s);
+    };
+    // A question whose Yes cannot be undone (removing rows) has No as its default.
+    for (const Ask& ask : {Ask{&MessageBoxDialogs::question, u"&Yes"_s},
+                           Ask{&MessageBoxDialogs::questionDefaultNo, u"&No"_s}}) {
+        for (const int layout : {int(QDialogButtonBox::WinLayout), int(QDialogButtonBox::GnomeLayout),
+                                 int(QDialogButtonBox::KdeLayout), int(QDialogButtonBox::MacLayout)}) {
+            SCOPED_TRACE(layout);
+            SCOPED_TRACE(ask.defaultText.toStdString());
+            QApplication::setStyle(new DesktopButtonOrder(layout));
+            QStringList order;
+            QString defaultText;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+                std::sort(buttons.begin(), buttons.end(),
+                          [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
+                for (const QPushButton* button : buttons)
+                    order << button->text();
+                defaultText = box->defaultButton()->text();
+                box->defaultButton()->click();
+            });
+            EXPECT_EQ((dialogs.*ask.question)(u"?"_s), ask.defaultText == u"&Yes"_s);
+            EXPECT_EQ(order, (QStringList{u"&Yes"_s, u"&No"_s}));
+            EXPECT_EQ(defaultText, ask.defaultText);
+        }
     }
 }

@@ -22,6 +22,10 @@ public:
         shown << u"question: "_s + text;
         return answers.isEmpty() ? false : answers.dequeue();
     }
+    bool questionDefaultNo(const QString& text) override {
+        shown << u"question, No by default: "_s + text;
+        return answers.isEmpty() ? false : answers.dequeue();
+    }
     void error(const QString& text) override { shown << u"error: "_s + text; }
     void information(const QString& text) override { shown << u"information: "_s + text; }
     void information(const QString& text, const QString& details) override {

@@ -15,6 +15,7 @@
 #include "catalog/StationDirectory.h"
 #include "catalog/ui/GridBinding.h"
 #include "catalog/ui/KindLists.h"
+#include "catalog/ui/ListCheck.h"
 #include "catalog/ui/PlaylistImport.h"
 #include "catalog/ui/StationDirectoryWindow.h"
 #include "favorites/AddToFavorites.h"
@@ -254,6 +255,23 @@ void MainWindow::playNeighbour(int step) {
     }
 }
 
+// Ctrl+K: the active list's addresses checked in the background, the rows that fail for good
+// removed when the user says so.
+void MainWindow::checkCurrentList() {
+    if (!m_catalog)
+        return;
+    if (!m_listCheck)
+        m_listCheck = std::make_unique<ListCheck>(
+            ListCheck::Window{[this](const QString& text) { showStatus(text); }, [this] { restoreStatus(); },
+                              [this] { rereadActiveList(); },
+                              [this](const std::function<void()>& command) { run(command); }},
+            m_ports.dialogs, m_ports.catalogPath);
+    const MediaKind kind = activeList();
+    // Through the proxy of the settings tab, as the program's other downloads go.
+    m_listCheck->start(kind, m_catalog->list(kind), m_ports.fetcher.proxyServer(),
+                       m_ports.fetcher.proxyPort());
+}
+
 void MainWindow::showStationDirectory() {
     if (!m_directoryWindow) {
         const QString servers = IniFile(QDir(m_ports.configDir).filePath(u"Config.ini"_s))
@@ -445,6 +463,7 @@ std::vector<HiddenMenu::Item> MainWindow::menuItems() {
         item(Qt::ControlModifier, Qt::Key_O, &MainWindow::importPlaylists),
         item(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O, &MainWindow::importPlaylistFromAddress),
         item(Qt::ControlModifier, Qt::Key_R, &MainWindow::showStationDirectory),
+        item(Qt::ControlModifier, Qt::Key_K, &MainWindow::checkCurrentList),
     };
 }
 

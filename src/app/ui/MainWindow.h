@@ -31,6 +31,7 @@ class Catalog;
 class FavoritesWindow;
 class AddOnsDialog;
 class PlaylistImport;
+class ListCheck;
 class StationDirectory;
 class StationDirectoryWindow;
 struct DirectoryStation;
@@ -119,6 +120,7 @@ public:
     void importPlaylistFromAddress(); // Ctrl+Shift+O: import a list from the web into the active list
     void playNeighbour(int step); // the desktop's Next (+1) and Previous (-1): that row, played as F2 does
     void showStationDirectory();  // Ctrl+R: the directory of radio stations
+    void checkCurrentList();      // Ctrl+K: which rows of the active list still work
 
 signals:
     // The window is closing and the program ends: running work stops now (film downloads).
@@ -168,4 +170,5 @@ private:
     std::unique_ptr<StationDirectory> m_directory;
     std::unique_ptr<StationDirectoryWindow> m_directoryWindow;
     std::unique_ptr<PlaylistImport> m_import; // Ctrl+O, Ctrl+Shift+O and files dropped onto the window
+    std::unique_ptr<ListCheck> m_listCheck;   // Ctrl+K
 };

@@ -16,6 +16,20 @@ void show(QMessageBox::Icon icon, const QString& text, const QString& details = 
     box.setDetailedText(details);
     box.exec();
 }
+
+bool ask(const QString& text, bool yesByDefault) {
+    QMessageBox box(QMessageBox::NoIcon, AppInfo::title, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    // One role for both, so that no desktop's button order puts "No" first: a box of one
+    // role keeps the order the buttons were added in.
+    QPushButton* yes = box.addButton(u"&Yes"_s, QMessageBox::ActionRole);
+    QPushButton* no = box.addButton(u"&No"_s, QMessageBox::ActionRole);
+    box.setDefaultButton(yesByDefault ? yes : no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
 } // namespace
 
 void MessageBoxDialogs::message(const QString& text) {
@@ -24,19 +38,11 @@ void MessageBoxDialogs::message(const QString& text) {
 }
 
 bool MessageBoxDialogs::question(const QString& text) {
-    if (m_stopped)
-        return false;
-    QMessageBox box(QMessageBox::NoIcon, AppInfo::title, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    box.setWindowModality(Qt::ApplicationModal);
-    // One role for both, so that no desktop's button order puts "No" first: a box of one
-    // role keeps the order the buttons were added in.
-    QPushButton* yes = box.addButton(u"&Yes"_s, QMessageBox::ActionRole);
-    QPushButton* no = box.addButton(u"&No"_s, QMessageBox::ActionRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return !m_stopped && ask(text, true);
+}
+
+bool MessageBoxDialogs::questionDefaultNo(const QString& text) {
+    return !m_stopped && ask(text, false);
 }
 
 void MessageBoxDialogs::error(const QString& text) {

@@ -7,6 +7,7 @@ class MessageBoxDialogs : public Dialogs {
 public:
     void message(const QString& text) override;
     bool question(const QString& text) override;
+    bool questionDefaultNo(const QString& text) override;
     void error(const QString& text) override;
     void information(const QString& text) override;
     void information(const QString& text, const QString& details) override;
