@@ -139,8 +139,7 @@ int keep(const CheckRequest& request, const QList<CatalogRow>& rows, const QList
     if (request.removeDead)
         say(out, u"Удалено записей: %1."_s.arg(CatalogFile(request.db).removeRows(request.kind, dead)));
     else if (!dead.isEmpty())
-        say(out, u"Не работают насовсем (адреса нет или он удалён): %1; удалить их: --remove-dead."_s.arg(
-                     dead.size()));
+        say(out, u"Не работают насовсем: %1 (удалить их: --remove-dead)."_s.arg(dead.size()));
     return done;
 }
 
