@@ -49,21 +49,30 @@ ProgrammeGuide::ProgrammeGuide(QString path) : m_path(std::move(path)) {}
 ProgrammeGuide::~ProgrammeGuide() = default;
 
 SQLite::Database& ProgrammeGuide::connection(bool create) const {
+    if (m_db && (m_writable || !create))
+        return *m_db;
     // Reading a guide that was never written makes no file.
-    if (!m_db && !create && !QFileInfo::exists(m_path))
+    if (!create && !QFileInfo::exists(m_path))
         throw Failure(u"программ передач ещё нет"_s);
-    if (!m_db) {
-        engine([&] {
-            auto db = std::make_unique<SQLite::Database>(m_path.toStdString(),
-                                                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
-            // Readers (the guide tab) go on reading while an update writes.
-            db->exec("PRAGMA journal_mode = WAL");
-            db->exec("PRAGMA synchronous = NORMAL");
-            db->exec(schema);
-            m_db = std::move(db);
+    engine([&] {
+        if (!create) {
+            // A reader changes nothing: the writer made the file WAL (the file keeps that) and
+            // its tables. So a reader never needs the write lock an update holds while it reads
+            // its guide, and in WAL it never waits for the writer. Tables not made yet fail a
+            // query ("no such table"): nothing is shown, and the next query sees them.
+            m_db = std::make_unique<SQLite::Database>(m_path.toStdString(), SQLite::OPEN_READWRITE, 100);
+            m_writable = false;
             return 0;
-        });
-    }
+        }
+        auto db = std::make_unique<SQLite::Database>(m_path.toStdString(),
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
+        db->exec("PRAGMA journal_mode = WAL");
+        db->exec("PRAGMA synchronous = NORMAL");
+        db->exec(schema);
+        m_db = std::move(db);
+        m_writable = true;
+        return 0;
+    });
     return *m_db;
 }
 

@@ -83,4 +83,5 @@ private:
 
     QString m_path;
     mutable std::unique_ptr<SQLite::Database> m_db;
+    mutable bool m_writable = false; // m_db made the file's tables and may write
 };
