@@ -27,6 +27,7 @@ struct ChannelCheck::Probe {
     int redirects = 0;
     int requests = 0;
     bool tlsFailed = false;
+    bool atEntry = false; // asking a playlist's entry now, not the row's own address
 };
 
 namespace {
@@ -348,6 +349,8 @@ void ChannelCheck::follow(Probe& probe, const QUrl& next, Hop hop) {
         conclude(probe, {CheckResult::Kind::NoAnswer});
         return;
     }
+    if (hop == Hop::ListEntry)
+        probe.atEntry = true;
     request(probe, next);
 }
 
@@ -369,6 +372,7 @@ void ChannelCheck::endProbe(Probe& probe) {
 
 void ChannelCheck::conclude(Probe& probe, CheckResult result) {
     const int index = probe.index;
+    result.ofEntry = result.failed() && probe.atEntry;
     endProbe(probe);
     m_probes.remove(index); // `probe` is gone from here on
     m_results[index] = result;

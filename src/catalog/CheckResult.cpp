@@ -27,6 +27,6 @@ QString CheckResult::text() const {
 }
 
 bool CheckResult::isFinal() const {
-    return kind == Kind::NoHost || kind == Kind::Refused ||
-           (kind == Kind::Http && (status == 404 || status == 410));
+    return !ofEntry && (kind == Kind::NoHost || kind == Kind::Refused ||
+                        (kind == Kind::Http && (status == 404 || status == 410)));
 }

@@ -17,6 +17,9 @@ struct CheckResult {
     };
     Kind kind = Kind::NotChecked;
     int status = 0;
+    // The failure was of a playlist's entry (a variant, a segment), not of the row's own address:
+    // a live playlist may name a segment that is already gone, so it is never final.
+    bool ofEntry = false;
 
     // "OK", "TIMEOUT", "HTTP 404", "NOT MEDIA", "NO HOST", "REFUSED", "TLS", "NO ANSWER",
     // "NOT CHECKED".

@@ -155,6 +155,7 @@ TEST(ChannelCheck, KeepsEachRowsLastResultAndRemovesRowsWhoseFailureIsFinal) {
         {CatalogFile::tvFragment(server.url(u"broken"_s)), u"HTTP 500"_s},
         {CatalogFile::tvFragment(server.url(u"page"_s)), u"NOT MEDIA"_s},
         {CatalogFile::tvFragment(u"udp://239.0.0.1:1234"_s), u"NOT CHECKED"_s},
+        {CatalogFile::tvFragment(server.url(u"dead.m3u8"_s)), u"HTTP 404"_s}, // its segment is gone
     };
     for (int i = 0; i < rows.size(); ++i)
         db.exec(u"INSERT INTO bdtv (tv, http) VALUES ('Канал %1', '%2')"_s.arg(i).arg(rows[i].row));
@@ -193,10 +194,11 @@ TEST(ChannelCheck, KeepsEachRowsLastResultAndRemovesRowsWhoseFailureIsFinal) {
     // A row that could not be checked keeps what an earlier check found.
     EXPECT_EQ(checks.lastCheck(MediaKind::Tv, rows[6].row)->checkedAt, earlier);
 
-    // 404, 410 and a refused connection are final; a server's error and a web page may pass.
+    // 404, 410 and a refused connection are final; a server's error, a web page and a live
+    // playlist's segment that is gone may pass.
     EXPECT_EQ(catalog.removeRows(MediaKind::Tv, dead), 3);
     EXPECT_EQ(db.scalar(u"SELECT group_concat(tv, '|') FROM bdtv ORDER BY key"_s),
-              u"Канал 0|Канал 4|Канал 5|Канал 6"_s);
+              u"Канал 0|Канал 4|Канал 5|Канал 6|Канал 7"_s);
 }
 
 } // namespace
