@@ -6,11 +6,16 @@
 #include "catalog/Catalog.h"
 #include "catalog/CatalogSchema.h"
 #include "catalog/ui/GridBinding.h"
+#include "support/FormWidgets.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -40,6 +45,33 @@ struct NoDialogs : Dialogs {
     QString askText(const QString&, const QString&) override { return {}; }
 };
 
+// rowsPerList rows in each of the three lists, one title in a hundred NULL.
+void fillCatalog(const QString& path, bool createTables = true) {
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Transaction transaction(db);
+        std::mt19937 rng(7);
+        const auto& tables = CatalogSchema::lists;
+        if (createTables)
+            db.exec(CatalogSchema::createStatements());
+        for (int list = 0; list < 3; ++list) {
+            SQLite::Statement insert(db, std::string("INSERT INTO ") + tables.at(list).name + " (" +
+                                             tables.at(list).title + ", " + tables.at(list).address +
+                                             ") VALUES (?, ?)");
+            for (int n = 0; n < rowsPerList; ++n) {
+                if (rng() % 100 == 0)
+                    insert.bind(1);
+                else
+                    insert.bind(1, benchTitle(rng).toStdString());
+                insert.bind(2, "http://example.ru/item/" + std::to_string(n));
+                insert.exec();
+                insert.reset();
+            }
+        }
+        transaction.commit();
+    }
+}
+
 struct Fixture {
     QTemporaryDir dir;
     NoDialogs dialogs;
@@ -48,28 +80,7 @@ struct Fixture {
 
     Fixture() {
         const QString path = dir.filePath(u"bdv.db"_s);
-        {
-            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            SQLite::Transaction transaction(db);
-            std::mt19937 rng(7);
-            const auto& tables = CatalogSchema::lists;
-            db.exec(CatalogSchema::createStatements());
-            for (int list = 0; list < 3; ++list) {
-                SQLite::Statement insert(db, std::string("INSERT INTO ") + tables.at(list).name + " (" +
-                                                 tables.at(list).title + ", " + tables.at(list).address +
-                                                 ") VALUES (?, ?)");
-                for (int n = 0; n < rowsPerList; ++n) {
-                    if (rng() % 100 == 0)
-                        insert.bind(1);
-                    else
-                        insert.bind(1, benchTitle(rng).toStdString());
-                    insert.bind(2, "http://example.ru/item/" + std::to_string(n));
-                    insert.exec();
-                    insert.reset();
-                }
-            }
-            transaction.commit();
-        }
+        fillCatalog(path);
         data = std::make_unique<Catalog>(path);
         window = std::make_unique<QWidget>();
         window->resize(600, 400);
@@ -149,6 +160,84 @@ double medianOf(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The keys a user types into the main window's search box, each timed from the key to the three
+// lists painted: the first key after start, typing, and emptying the box (select all, Backspace).
+struct WindowKey {
+    QString label;
+    std::function<void(QLineEdit*)> press;
+};
+const std::vector<WindowKey>& windowKeys() {
+    // A key event carrying its character, as a keyboard of the character's layout sends it.
+    static const auto typed = [](QChar c) {
+        return WindowKey{QString(c), [c](QLineEdit* box) {
+                             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                             QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier,
+                                               QString(c));
+                             QApplication::sendEvent(box, &press);
+                             QApplication::sendEvent(box, &release);
+                         }};
+    };
+    static const WindowKey emptying{u"(emptied)"_s, [](QLineEdit* box) {
+                                        box->selectAll();
+                                        QTest::keyClick(box, Qt::Key_Backspace);
+                                    }};
+    static const std::vector<WindowKey> keys{typed(u'н'), typed(u'о'), typed(u'в'), typed(u'о'), emptying,
+                                             typed(u'r'), typed(u'o'), typed(u'c'), typed(u'k'), emptying};
+    return keys;
+}
+
+// Runs the typing sequence `rounds` times over a freshly started main window (the first key is the
+// first after start); returns each key's milliseconds in order.
+std::vector<double> typeIntoMainWindow(int rounds) {
+    MainWindowFixture app(TempCatalog::schemaSql());
+    fillCatalog(app.db.path(), false);
+    app.start();
+    const MainWindowWidgets ui(app.window);
+    // The window as the user first sees it: painted, the lists' rest read after that.
+    app.window->repaint();
+    QElapsedTimer settle;
+    settle.start();
+    while (!app.catalog->listsComplete() && settle.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        for (const WindowKey& key : windowKeys()) {
+            QElapsedTimer timer;
+            timer.start();
+            key.press(ui.FindEdit);
+            for (QTableView* grid : {ui.sDBGrid1, ui.sDBGrid2, ui.sDBGrid3})
+                grid->viewport()->repaint();
+            QCoreApplication::processEvents();
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    return times;
+}
+
+// The same typing through the main window: the median and the worst key, and the first key after
+// start and the emptied box on their own.
+void reportWindowTyping() {
+    constexpr int starts = 3;
+    constexpr int rounds = 5;
+    std::vector<double> all;
+    std::vector<double> firsts;
+    std::vector<double> emptied;
+    for (int start = 0; start < starts; ++start) {
+        const std::vector<double> times = typeIntoMainWindow(rounds);
+        firsts.push_back(times.front());
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            all.push_back(times[i]);
+            if (windowKeys()[i % windowKeys().size()].label.startsWith(u'('))
+                emptied.push_back(times[i]);
+        }
+    }
+    std::printf("main window, %d rows per list: key to grid median %.2f ms, worst %.2f ms; first key after "
+                "start median %.2f ms (worst %.2f); emptied box median %.2f ms (worst %.2f)\n",
+                rowsPerList, medianOf(all), *std::max_element(all.begin(), all.end()), medianOf(firsts),
+                *std::max_element(firsts.begin(), firsts.end()), medianOf(emptied),
+                *std::max_element(emptied.begin(), emptied.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +264,8 @@ int main(int argc, char** argv) {
         std::printf("%s: keystroke median %.2f ms over the typing sequence, emptied box %.2f ms\n",
                     memory ? "from memory" : "statements", medianOf(typing), emptied);
     }
+    if (!qEnvironmentVariableIsSet("KVELTO_BENCH_NO_WINDOW"))
+        reportWindowTyping();
     // Whether all that typing leaves the heap grown: resident memory now and at its peak.
     QFile status(u"/proc/self/status"_s);
     if (status.open(QIODevice::ReadOnly)) {

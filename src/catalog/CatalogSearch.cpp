@@ -62,10 +62,35 @@ void CatalogSearch::run(const QString& text) {
     const std::optional<Database::FileVersion> version = needle ? m_database.fileVersion() : std::nullopt;
     if (!version || version != m_basesVersion)
         forget();
+    if (version && !m_basesVersion && takeBasesFromLists(*version))
+        m_basesVersion = version;
     if (m_basesVersion)
         answerFromMemory(text, *needle);
     else
         runStatements(text, needle, version);
+}
+
+bool CatalogSearch::takeBasesFromLists(const Database::FileVersion& version) {
+    for (const Query* list : m_lists) {
+        if (!list->holdsWholeTableAt(version))
+            return false;
+    }
+    // The statement with the empty text reads the same rows in the same order (a scan of the
+    // table), less those without a title, which no search keeps. The lists are only read while
+    // their titles are folded; each closes when its rows are taken, as a search closes them
+    // before it shows its result.
+    using Folds = std::optional<Query::Snapshot::FoldedTitles>;
+    const auto fold = [this](size_t i) { return m_lists[i]->foldedTitles(); };
+    std::future<Folds> video = std::async(std::launch::async, fold, 0);
+    std::future<Folds> tv = std::async(std::launch::async, fold, 1);
+    Folds folded[] = {std::nullopt, std::nullopt, fold(2)};
+    folded[0] = video.get();
+    folded[1] = tv.get();
+    if (!folded[0] || !folded[1] || !folded[2])
+        return false;
+    for (size_t i = 0; i < 3; ++i)
+        m_bases[i] = Base{m_lists[i]->takeRows(), std::move(*folded[i])};
+    return true;
 }
 
 void CatalogSearch::answerFromMemory(const QString& text, const std::string& needle) {

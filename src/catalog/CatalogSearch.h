@@ -31,6 +31,9 @@ private:
     // is read and kept for the next texts.
     void runStatements(const QString& text, const std::optional<std::string>& needle,
                        const std::optional<Database::FileVersion>& version);
+    // The bases taken from the lists themselves, when each holds its whole table as the file is at
+    // `version` and no title was cut: what the statements would read, without reading it again.
+    [[nodiscard]] bool takeBasesFromLists(const Database::FileVersion& version);
     void forget();
 
     Database& m_database;

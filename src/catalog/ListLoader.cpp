@@ -94,11 +94,14 @@ void ListLoader::readFirstRows(Dialogs& dialogs) {
             Query::Snapshot first = query->fetchFirst(firstRows + 1);
             if (first.rows.size() <= firstRows) {
                 query->apply(std::move(first));
+                query->markWholeTable(m_openedVersion);
             } else if (m_openedVersion && counts[i] && std::size_t(*counts[i]) > firstRows) {
                 first.rows.pop_back();
                 query->applyFirstRows(std::move(first), *counts[i], [this] { completeLists(); });
+                // The rest comes from the same file, or is read again (completeLists).
+                query->markWholeTable(m_openedVersion);
             } else {
-                query->open(); // not counted: read here, as always
+                openWhole(*query); // not counted: read here, as always
                 readWhole = true;
             }
         });
@@ -106,6 +109,14 @@ void ListLoader::readFirstRows(Dialogs& dialogs) {
     // Only a whole list left much to give back (the others wait for completeLists()).
     if (readWhole)
         m_database.releaseCaches();
+}
+
+void ListLoader::openWhole(Query& query) {
+    // Marked with the file's version from before the read: a commit meanwhile leaves a mark no
+    // later version equals.
+    const std::optional<Database::FileVersion> before = m_database.fileVersion();
+    query.open();
+    query.markWholeTable(before);
 }
 
 bool ListLoader::listenForRest() {
@@ -186,7 +197,7 @@ void ListLoader::completeLists() {
         if (unchanged && rest[i])
             query->restRows(std::move(*rest[i]));
         else
-            reportingFailures(*m_dialogs, [query] { query->open(); });
+            reportingFailures(*m_dialogs, [this, query] { openWhole(*query); });
     }
     m_database.releaseCaches();
 }

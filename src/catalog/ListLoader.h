@@ -51,6 +51,8 @@ signals:
 
 private:
     [[nodiscard]] bool listenForRest();
+    // Runs a list's own statement and marks it as the whole table.
+    void openWhole(Query& query);
 
     Database& m_database;
     std::array<Query*, 6> m_lists;

@@ -58,6 +58,7 @@ void Query::apply(Snapshot&& snapshot) {
 
 void Query::applyFirstRows(Snapshot&& snapshot, int rowCount, std::function<void()> awaitRest) {
     beginResetModel();
+    m_wholeTableAt.reset();
     m_unread = std::max(0, rowCount - static_cast<int>(snapshot.rows.size()));
     m_awaitRest = m_unread > 0 ? std::move(awaitRest) : nullptr;
     m_rows = std::move(snapshot.rows);
@@ -68,6 +69,19 @@ void Query::applyFirstRows(Snapshot&& snapshot, int rowCount, std::function<void
     m_current = m_rows.empty() ? -1 : 0;
     endResetModel();
     emit dataChange();
+}
+
+std::optional<Query::Snapshot::FoldedTitles> Query::foldedTitles() const {
+    return QuerySnapshot::foldTitles(m_rows, m_text, m_titleLimit);
+}
+
+Query::Snapshot Query::takeRows() {
+    awaitRest();
+    Snapshot taken;
+    taken.titleLimit = m_titleLimit;
+    taken.addressLimit = m_addressLimit;
+    closeHandingOver(&taken);
+    return taken;
 }
 
 void Query::restRows(Snapshot&& whole) {
@@ -93,12 +107,21 @@ void Query::awaitRest() const {
 }
 
 void Query::close() {
+    closeHandingOver(nullptr);
+}
+
+void Query::closeHandingOver(Snapshot* taker) {
+    m_wholeTableAt.reset();
     m_unread = 0;
     m_awaitRest = nullptr;
     if (!m_active)
         return;
     beginResetModel();
     m_active = false;
+    if (taker) {
+        taker->rows = std::move(m_rows);
+        taker->text = std::move(m_text);
+    }
     m_rows.clear();
     m_text.clear();
     m_current = -1;
@@ -145,6 +168,7 @@ void Query::checkActive() const {
 void Query::sort(const QString& field) {
     checkActive();
     awaitRest();
+    m_wholeTableAt.reset();
     const bool byTitle = field.compare(m_fields.address, Qt::CaseInsensitive) != 0;
     // One sort key per row, then plain byte comparisons.
     const RussianCollator collator;
@@ -180,6 +204,7 @@ void Query::sort(const QString& field) {
 void Query::insertRecord(const QString& title, const QString& address) {
     checkActive();
     awaitRest();
+    m_wholeTableAt.reset();
     QStringList columns, values;
     if (!title.isEmpty())
         columns << m_fields.title, values << title;
@@ -218,6 +243,7 @@ void Query::deleteCurrent() {
     awaitRest();
     if (m_current < 0)
         throw Failure(m_name + u": No current record"_s);
+    m_wholeTableAt.reset();
     int changes = 0;
     try {
         SQLite::Statement statement(

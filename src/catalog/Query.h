@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/Database.h"
 #include "catalog/QueryFields.h"
 #include "catalog/QuerySnapshot.h"
 
@@ -7,9 +8,9 @@
 #include <QByteArray>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
-class Database;
 struct sqlite3;
 
 // A statement over one table and the in-memory snapshot of its result.
@@ -61,6 +62,19 @@ public:
     // The whole result, whose first rows and count are those shown: the rows stay where they are.
     // (Anything else, say the file changed meanwhile, is applied as a new result.)
     void restRows(Snapshot&& whole);
+    // Marks the open result as the table's every row in the order the file gives them, as the file
+    // was at `version` (the list's own statement, its rows still to come included). Sorting,
+    // writing a row or any other result drops the mark.
+    void markWholeTable(std::optional<Database::FileVersion> version) { m_wholeTableAt = version; }
+    // Whether the query holds, all of it read, the table as the file is at `version`.
+    [[nodiscard]] bool holdsWholeTableAt(const Database::FileVersion& version) const {
+        return m_active && m_unread == 0 && m_wholeTableAt == version;
+    }
+    // The folds of the rows' titles (QuerySnapshot::foldTitles). Only reads what the query holds
+    // (it brings no rows still to come), so queries may be folded on other threads at once.
+    [[nodiscard]] std::optional<Snapshot::FoldedTitles> foldedTitles() const;
+    // Closes the query and hands over its result, all rows read.
+    [[nodiscard]] Snapshot takeRows();
     // Whether rows are still to come.
     [[nodiscard]] bool awaitsRows() const { return m_unread > 0; }
     // Throws the closed-dataset Failure when the query is not open.
@@ -118,6 +132,8 @@ private:
             awaitRest();
     }
     Slice append(const QString& text);
+    // Closes the query; its rows and texts go to `taker` when one is given.
+    void closeHandingOver(Snapshot* taker);
 
     QString m_name;
     Database& m_db;
@@ -134,4 +150,5 @@ private:
     mutable std::function<void()> m_awaitRest;
     int m_titleLimit = -1;
     int m_addressLimit = -1;
+    std::optional<Database::FileVersion> m_wholeTableAt;
 };

@@ -245,6 +245,32 @@ QuerySnapshot::Slice QuerySnapshot::appendText(QByteArray& buffer, const char* u
     return slice;
 }
 
+std::optional<QuerySnapshot::FoldedTitles> QuerySnapshot::foldTitles(const std::vector<Row>& rows,
+                                                                     const QByteArray& text, int titleLimit) {
+    FoldedTitles folded;
+    folded.starts.reserve(rows.size());
+    // Room for the folds at once (about as long as the titles, which are less than the texts), in
+    // large pages where the system has them: on a worker thread's heap every 4 KiB page would be
+    // a fault of its own.
+    folded.bytes.reserve(std::size_t(text.size()) + rows.size());
+    adviseLargePages(folded.bytes.data(), folded.bytes.capacity());
+    adviseLargePages(folded.starts.data(), folded.starts.capacity() * sizeof(qint32));
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.constData());
+    for (const Row& row : rows) {
+        if (row.title.length < 0) {
+            appendFold(folded, nullptr, 0);
+            continue;
+        }
+        const char* const title = text.constData() + row.title.offset;
+        // As many UTF-16 units as the column holds: perhaps the title went on in the file.
+        if (titleLimit >= 0 && row.title.length >= titleLimit &&
+            utf8PrefixBytes(title, row.title.length, titleLimit - 1) < row.title.length)
+            return std::nullopt;
+        appendFold(folded, bytes + row.title.offset, row.title.length);
+    }
+    return folded;
+}
+
 QuerySnapshot QuerySnapshot::matching(const FoldedTitles& folded, std::string_view foldedNeedle) const {
     QuerySnapshot out;
     out.text = text;

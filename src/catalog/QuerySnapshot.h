@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,11 @@ struct QuerySnapshot {
     // is empty): what "title LIKE '%text%'" keeps, for a text without wildcards, since our LIKE
     // compares folded characters. The text buffer is shared, not copied.
     [[nodiscard]] QuerySnapshot matching(const FoldedTitles& folded, std::string_view foldedNeedle) const;
+
+    // The folds of the rows' titles as read() gives them, or nothing when a title may have been cut
+    // to its column's length (its fold would not be the full title's).
+    [[nodiscard]] static std::optional<FoldedTitles> foldTitles(const std::vector<Row>& rows,
+                                                                const QByteArray& text, int titleLimit);
 
     // Appends a UTF-8 text, cut to its first maxChars UTF-16 units unless maxChars is -1.
     static Slice appendText(QByteArray& buffer, const char* utf8, int bytes, int maxChars);

@@ -246,9 +246,10 @@ TEST(Catalog, ASearchConnectionThatCannotBeOpenedRefusesTheVideoList) {
     auto& [db, data, holders, context, dialogs] = catalog;
     data.stations.setCurrentRow(1);
     // The file goes away while the program keeps its own connection: a search's extra
-    // connections (opened at the first search) cannot be opened any more.
+    // connections (opened at the first search the statements answer, here one with a wildcard)
+    // cannot be opened any more.
     ASSERT_TRUE(QFile::rename(db.path(), db.path() + u".gone"_s));
-    EXPECT_EQ(failureOf([&] { data.search(u"б"_s); }), u"unable to open database file"_s);
+    EXPECT_EQ(failureOf([&] { data.search(u"б_"_s); }), u"unable to open database file"_s);
     EXPECT_FALSE(data.videos.isActive());
     EXPECT_EQ(holders.videoTitle.text(), QString());
     EXPECT_EQ(data.channels.statementText(), u"SELECT*\r\nFROM bdtv\r\n"_s); // untouched

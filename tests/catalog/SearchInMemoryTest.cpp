@@ -5,7 +5,12 @@
 #include "support/FakePorts.h"
 #include "support/TempCatalog.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -26,8 +31,10 @@ QString shown(Catalog& data, const QString& text) {
 }
 
 struct Twins {
-    explicit Twins(const QString& sql) : db(sql), memory(db.path()), statements(db.path()) {
+    explicit Twins(const QString& sql, int firstRows = Catalog::defaultFirstRows)
+        : db(sql), memory(db.path()), statements(db.path()) {
         statements.setSearchInMemory(false);
+        memory.setFirstRows(firstRows);
         memory.open(dialogs);
         statements.open(dialogs);
     }
@@ -123,4 +130,67 @@ TEST(SearchInMemory, RowsWrittenThroughTheListsThemselvesAreSeen) {
     twins.db.exec(u"INSERT INTO radiolist (radio, radiolink) VALUES ('Роса', 'r10');"_s);
     twins.expectSame(u"ро"_s);
     twins.expectSame(u"рос"_s);
+}
+
+namespace {
+
+// Lists whose titles all fit their column.
+const QString shortTitles =
+    TempCatalog::schemaSql() +
+    u"INSERT INTO bdf (films, fhttp) VALUES ('Новости дня', 'a1'), (NULL, 'a2'), ('', 'a3'),"
+    u" ('НОВОГОДНИЙ Ёжик', 'a4'), ('ёлки', 'a5'), (CAST(X'4E6F76FF6F73C3' AS TEXT), 'a6');"
+    u"INSERT INTO bdtv (tv, http) VALUES ('Первый канал', 't1'), ('новый канал', 't2'), (NULL, 't3');"
+    u"INSERT INTO radiolist (radio, radiolink) VALUES ('Rock FM', 'r1'), ('Радио Рокот', 'r2'),"
+    u" ('Ретро', 'r3'), ('Ёлка', 'r4');"_s;
+
+// Counts the search statements a connection runs.
+int countSearches(unsigned, void* count, void*, void* sql) {
+    if (std::strstr(static_cast<const char*>(sql), " LIKE "))
+        ++*static_cast<int*>(count);
+    return 0;
+}
+
+} // namespace
+
+// The first search after the lists were read takes their rows instead of reading them again: what
+// happened to the lists or the file since must not show through.
+TEST(SearchInMemory, TheFirstSearchShowsWhatTheStatementsShowWhateverHappenedToTheListsBefore) {
+    const struct {
+        const char* step;
+        QString sql;
+        int firstRows;
+        std::function<void(Twins&)> before;
+    } cases[] = {
+        {"as read", shortTitles, Catalog::defaultFirstRows, [](Twins&) {}},
+        {"first rows, then the rest", shortTitles, 1, [](Twins&) {}},
+        {"sorted", shortTitles, Catalog::defaultFirstRows,
+         [](Twins& twins) { twins.memory.stations.sort(u"radio"_s); }},
+        {"a row added through the list", shortTitles, Catalog::defaultFirstRows,
+         [](Twins& twins) { twins.memory.stations.insertRecord(u"Рок-радио"_s, u"r9"_s); }},
+        {"a commit by another connection", shortTitles, Catalog::defaultFirstRows,
+         [](Twins& twins) { twins.db.exec(u"INSERT INTO bdtv (tv, http) VALUES ('Рок-канал', 't9');"_s); }},
+        // The list holds the title cut to 255 characters; the statement matches beyond the cut.
+        {"a title longer than its column",
+         shortTitles + u"INSERT INTO radiolist (radio, radiolink) VALUES ('"_s + QString(300, u'я') +
+             u" Рок', 'r5');"_s,
+         Catalog::defaultFirstRows, [](Twins&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        Twins twins(c.sql, c.firstRows);
+        c.before(twins);
+        for (const QString& text : {u"ро"_s, u"рок"_s, u"ё"_s, u""_s, u"нов"_s})
+            twins.expectSame(text);
+    }
+}
+
+TEST(SearchInMemory, TheFirstSearchOverListsJustReadRunsNoSearchStatement) {
+    Twins twins(shortTitles);
+    int statements = 0;
+    for (SQLite::Database* connection : {&twins.memory.database.handle(), &twins.memory.database.worker(0),
+                                         &twins.memory.database.worker(1)})
+        sqlite3_trace_v2(connection->getHandle(), SQLITE_TRACE_STMT, countSearches, &statements);
+    twins.expectSame(u"рок"_s);
+    twins.expectSame(u"ро"_s);
+    EXPECT_EQ(statements, 0);
 }
