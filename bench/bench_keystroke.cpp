@@ -215,9 +215,9 @@ std::vector<double> typeIntoMainWindow(int rounds) {
 }
 
 // The same typing through the main window: the median and the worst key, and the first key after
-// start and the emptied box on their own.
+// each start and the emptied box on their own.
 void reportWindowTyping() {
-    constexpr int starts = 3;
+    constexpr int starts = 3; // the report names three
     constexpr int rounds = 5;
     std::vector<double> all;
     std::vector<double> firsts;
@@ -231,11 +231,12 @@ void reportWindowTyping() {
                 emptied.push_back(times[i]);
         }
     }
+    // The first start's first key is the program's: nothing in the process has searched before.
     std::printf("main window, %d rows per list: key to grid median %.2f ms, worst %.2f ms; first key after "
-                "start median %.2f ms (worst %.2f); emptied box median %.2f ms (worst %.2f)\n",
-                rowsPerList, medianOf(all), *std::max_element(all.begin(), all.end()), medianOf(firsts),
-                *std::max_element(firsts.begin(), firsts.end()), medianOf(emptied),
-                *std::max_element(emptied.begin(), emptied.end()));
+                "start %.2f ms in a new process, %.2f and %.2f after the next starts; emptied box median "
+                "%.2f ms (worst %.2f)\n",
+                rowsPerList, medianOf(all), *std::max_element(all.begin(), all.end()), firsts[0], firsts[1],
+                firsts[2], medianOf(emptied), *std::max_element(emptied.begin(), emptied.end()));
 }
 
 } // namespace
