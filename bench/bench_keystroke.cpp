@@ -47,29 +47,27 @@ struct NoDialogs : Dialogs {
 
 // rowsPerList rows in each of the three lists, one title in a hundred NULL.
 void fillCatalog(const QString& path, bool createTables = true) {
-    {
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        SQLite::Transaction transaction(db);
-        std::mt19937 rng(7);
-        const auto& tables = CatalogSchema::lists;
-        if (createTables)
-            db.exec(CatalogSchema::createStatements());
-        for (int list = 0; list < 3; ++list) {
-            SQLite::Statement insert(db, std::string("INSERT INTO ") + tables.at(list).name + " (" +
-                                             tables.at(list).title + ", " + tables.at(list).address +
-                                             ") VALUES (?, ?)");
-            for (int n = 0; n < rowsPerList; ++n) {
-                if (rng() % 100 == 0)
-                    insert.bind(1);
-                else
-                    insert.bind(1, benchTitle(rng).toStdString());
-                insert.bind(2, "http://example.ru/item/" + std::to_string(n));
-                insert.exec();
-                insert.reset();
-            }
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Transaction transaction(db);
+    std::mt19937 rng(7);
+    const auto& tables = CatalogSchema::lists;
+    if (createTables)
+        db.exec(CatalogSchema::createStatements());
+    for (int list = 0; list < 3; ++list) {
+        SQLite::Statement insert(db, std::string("INSERT INTO ") + tables.at(list).name + " (" +
+                                         tables.at(list).title + ", " + tables.at(list).address +
+                                         ") VALUES (?, ?)");
+        for (int n = 0; n < rowsPerList; ++n) {
+            if (rng() % 100 == 0)
+                insert.bind(1);
+            else
+                insert.bind(1, benchTitle(rng).toStdString());
+            insert.bind(2, "http://example.ru/item/" + std::to_string(n));
+            insert.exec();
+            insert.reset();
         }
-        transaction.commit();
     }
+    transaction.commit();
 }
 
 struct Fixture {
