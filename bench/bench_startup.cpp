@@ -4,7 +4,9 @@
 // of its own (this executable started again with --child); the rounds take turns and the medians
 // and their ratios to the bare window are printed, with the time until the lists hold all their rows
 // (long lists show their first rows at the first paint, the rest right after) and the program's own
-// memory (private pages of the main process, without the web engine's processes) at that moment.
+// memory (private pages of the main process, without the web engine's processes) at that moment;
+// then, 1.5 s later, the proportional set size of all its processes (the web engine's included,
+// each shared page counted once) and the main process's peak resident memory.
 // The program's main() first asks for large heap pages, so its starts here do the same; the bare
 // window is measured without them (the baseline) and with them (what the frameworks alone gain).
 //
@@ -21,6 +23,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -66,6 +69,51 @@ double ownMemoryMb() {
         if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
             kb += line.mid(14).trimmed().split(' ').value(0).toDouble();
     return kb / 1024;
+}
+
+// The proportional set size (each shared page counted once across the processes sharing it) of this
+// process and every process it started, the web engine's included, in MB.
+double processTreePssMb() {
+    std::map<int, int> parents;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents[pid] = fields[1].toInt();
+    }
+    const auto descends = [&parents](int pid) {
+        for (int at = pid; at > 1; at = parents.count(at) ? parents[at] : 0)
+            if (at == int(getpid()))
+                return true;
+        return false;
+    };
+    double kb = 0;
+    for (const auto& [pid, parent] : parents) {
+        QFile rollup(u"/proc/%1/smaps_rollup"_s.arg(pid));
+        if (!descends(pid) || !rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : rollup.readAll().split('\n'))
+            if (line.startsWith("Pss:"))
+                kb += line.mid(4).trimmed().split(' ').value(0).toDouble();
+    }
+    return kb / 1024;
+}
+
+// The most this process has held resident, in MB.
+double peakResidentMb() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
 }
 
 void writeCatalog(const QString& path, int rowsPerList) {
@@ -122,10 +170,16 @@ private:
         int rows = 0;
         for (QTableView* grid : m_grids)
             rows += grid->model() ? grid->model()->rowCount() : 0;
-        std::printf("%.3f %.2f %d %.3f\n", m_paintedAt, ownMemoryMb(), rows, completeAt);
-        std::fflush(stdout);
-        QCoreApplication::quit();
+        const double ownMb = ownMemoryMb();
+        // The memory of all its processes once the web engine's have started and settled.
+        QTimer::singleShot(settleMs, this, [this, ownMb, rows, completeAt] {
+            std::printf("%.3f %.2f %d %.3f %.2f %.2f\n", m_paintedAt, ownMb, rows, completeAt,
+                        processTreePssMb(), peakResidentMb());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
     }
+    static constexpr int settleMs = 1500;
 
     QWidget& m_window;
     double m_paintedAt = 0;
@@ -199,6 +253,8 @@ struct Sample {
     double completeMs = 0; // the lists hold all their rows
     double memoryMb = 0;
     int rows = 0;
+    double pssMb = 0;  // all its processes, settled (0: an older build's child)
+    double peakMb = 0; // the main process's peak resident memory
 };
 
 bool runChild(const char* self, const char* mode, const std::string& dir, Sample& sample) {
@@ -231,12 +287,12 @@ bool runChild(const char* self, const char* mode, const std::string& dir, Sample
     double at = 0;
     double completeAt = 0;
     // An older build reports no second time: its lists were whole at the first paint.
-    const int read =
-        std::sscanf(text.c_str(), "%lf %lf %d %lf", &at, &sample.memoryMb, &sample.rows, &completeAt);
+    const int read = std::sscanf(text.c_str(), "%lf %lf %d %lf %lf %lf", &at, &sample.memoryMb, &sample.rows,
+                                 &completeAt, &sample.pssMb, &sample.peakMb);
     if (read < 3)
         return false;
     sample.ms = at - started;
-    sample.completeMs = (read == 4 ? completeAt : at) - started;
+    sample.completeMs = (read >= 4 ? completeAt : at) - started;
     return true;
 }
 
@@ -278,7 +334,7 @@ int main(int argc, char** argv) {
     const char* names[] = {"bare window", "program, 3 x 10 rows", "program, 3 x 100,000 rows",
                            "bare window, large pages"};
     constexpr int kinds = int(std::size(starts));
-    std::map<std::pair<std::size_t, int>, std::vector<double>> times, complete, memory;
+    std::map<std::pair<std::size_t, int>, std::vector<double>> times, complete, memory, pss, peak;
     std::map<std::pair<std::size_t, int>, int> rows;
     Sample warmUp;
     for (const char* build : builds) // the system's caches filled
@@ -296,6 +352,8 @@ int main(int argc, char** argv) {
                 times[{b, i}].push_back(sample.ms);
                 complete[{b, i}].push_back(sample.completeMs);
                 memory[{b, i}].push_back(sample.memoryMb);
+                pss[{b, i}].push_back(sample.pssMb);
+                peak[{b, i}].push_back(sample.peakMb);
                 rows[{b, i}] = sample.rows;
             }
         }
@@ -313,6 +371,17 @@ int main(int argc, char** argv) {
                         names[i], median(t), rounds, *std::min_element(t.begin(), t.end()),
                         *std::max_element(t.begin(), t.end()), median(t) / bare, median(complete[{b, i}]),
                         median(memory[{b, i}]), rows[{b, i}]);
+        }
+        // Against the bare window with the same heap setting, and the memory of all the processes.
+        const double bareLarge = median(times[{b, kinds - 1}]);
+        const double barePss = median(pss[{b, 0}]);
+        const double barePeak = median(peak[{b, 0}]);
+        for (int i = 1; i < kinds - 1 && barePss > 0; ++i) {
+            const double ratioLarge = bareLarge > 0 ? median(times[{b, i}]) / bareLarge : 0;
+            std::printf("  %-26s %.2f x bare with large pages  all processes %6.1f MB (%.2f x bare, "
+                        "proportional set size, settled)  main process peak %6.1f MB (%+.1f over bare)\n",
+                        names[i], ratioLarge, median(pss[{b, i}]), median(pss[{b, i}]) / barePss,
+                        median(peak[{b, i}]), median(peak[{b, i}]) - barePeak);
         }
         std::printf("  300,000 rows cost %.1f MB of own memory over 3 x 10 rows\n",
                     median(memory[{b, 2}]) - median(memory[{b, 1}]));
