@@ -7,14 +7,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
-namespace {
-
-std::string kindName(MediaKind kind) {
-    return kind == MediaKind::Video ? "video" : kind == MediaKind::Tv ? "tv" : "radio";
-}
-
-} // namespace
-
 ItemChecks::ItemChecks(QString catalogPath) : m_path(std::move(catalogPath)) {}
 
 void ItemChecks::store(MediaKind kind, const QList<Checked>& checked, const QDateTime& at) {
@@ -29,7 +21,7 @@ void ItemChecks::store(MediaKind kind, const QList<Checked>& checked, const QDat
             db, "INSERT INTO itemchecks (kind, address, result, checked_at) VALUES (?, ?, ?, ?) "
                 "ON CONFLICT (kind, address) DO UPDATE SET result = excluded.result, "
                 "checked_at = excluded.checked_at");
-        const std::string kindText = kindName(kind);
+        const std::string kindText = mediaKindWord(kind);
         for (const Checked& one : checked) {
             if (one.result.kind == CheckResult::Kind::NotChecked)
                 continue;
@@ -54,7 +46,7 @@ std::optional<ItemChecks::Last> ItemChecks::lastCheck(MediaKind kind, const QStr
             return std::nullopt;
         SQLite::Statement find(*db,
                                "SELECT result, checked_at FROM itemchecks WHERE kind = ? AND address = ?");
-        find.bind(1, kindName(kind));
+        find.bind(1, mediaKindWord(kind));
         find.bind(2, address.toStdString());
         if (!find.executeStep())
             return std::nullopt;

@@ -13,10 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::string kindName(MediaKind kind) {
-    return kind == MediaKind::Video ? "video" : kind == MediaKind::Tv ? "tv" : "radio";
-}
-
 bool isWebAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     return text.size() <= 2048 && url.isValid() &&
@@ -88,7 +84,7 @@ void ItemFacts::Writer::channel(MediaKind kind, const QString& address, const Ch
     SQLite::Statement& store = m_statements->channel;
     store.reset();
     store.clearBindings();
-    store.bind(1, kindName(kind));
+    store.bind(1, mediaKindWord(kind));
     store.bind(2, address.toStdString());
     bindText(store, 3, isWebAddress(attributes.logo) ? attributes.logo : QString());
     bindText(store, 4, attributes.guideId.left(512));
@@ -131,7 +127,7 @@ ChannelAttributes ItemFacts::channelOf(MediaKind kind, const QString& address) c
     return withReader(m_path, "itemfacts", [&](SQLite::Database& db) {
         // Columns an older table may not have yet read as empty.
         SQLite::Statement find(db, "SELECT * FROM itemfacts WHERE kind = ? AND address = ?");
-        find.bind(1, kindName(kind));
+        find.bind(1, mediaKindWord(kind));
         find.bind(2, address.toStdString());
         ChannelAttributes attributes;
         if (!find.executeStep())

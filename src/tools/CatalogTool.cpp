@@ -5,6 +5,7 @@
 #include "catalog/CatalogFile.h"
 #include "tools/CheckCommand.h"
 #include "tools/GuideCommand.h"
+#include "tools/ToolOutput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,10 +17,9 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using namespace ToolOutput;
 
 namespace {
-
-enum Exit { done = 0, refused = 1, wrongUsage = 2 };
 
 std::optional<MediaKind> kindNamed(const QString& name) {
     if (name == u"video"_s)
@@ -31,20 +31,10 @@ std::optional<MediaKind> kindNamed(const QString& name) {
     return std::nullopt;
 }
 
-void say(QIODevice& device, const QString& line) {
-    device.write(line.toUtf8() + '\n');
-}
-
 // The program's settings file, as the program beside this tool finds it.
 QString settingsFile() {
     return QDir(ProgramPlaces::forExecutable(QCoreApplication::applicationDirPath()).configDir)
         .filePath(u"Config.ini"_s);
-}
-
-int usageError(QIODevice& err, const QString& problem) {
-    say(err, u"kvelto-catalog: "_s + problem);
-    err.write(CatalogTool::usage().toUtf8());
-    return wrongUsage;
 }
 
 struct ImportRequest {
@@ -79,7 +69,7 @@ int importFiles(CatalogFile& catalog, const ImportRequest& request, QIODevice& o
     if (refusedWhole || (result.added == 0 && !result.errors.isEmpty())) {
         say(err, refusedWhole ? u"Ничего не добавлено: в списках есть ошибки (--strict)"_s
                               : u"Ничего не добавлено"_s);
-        return refused;
+        return failed;
     }
     QString summary = u"Добавлено записей: %1"_s.arg(result.added);
     if (!result.errors.isEmpty())
@@ -106,7 +96,7 @@ int exportList(CatalogFile& catalog, MediaKind kind, CatalogFile::ListFormat for
     QSaveFile file(output);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         say(err, u"%1: файл не записывается: %2"_s.arg(output, file.errorString()));
-        return refused;
+        return failed;
     }
     return done;
 }
@@ -118,7 +108,7 @@ int initCatalog(const QString& db, const QStringList& words, QIODevice& out, QIO
         CatalogFile::create(db);
     } catch (const Failure& failure) {
         say(err, u"%1: %2"_s.arg(db, failure.message()));
-        return refused;
+        return failed;
     }
     say(out, u"Создан каталог %1"_s.arg(db));
     return done;
@@ -160,7 +150,7 @@ int runListCommand(const ListCommand& c, QIODevice& out, QIODevice& err, bool er
     // Only init makes a catalog; a mistyped name must not leave an empty file behind.
     if (!QFileInfo(c.db).isFile()) {
         say(err, u"%1: каталога нет (создать пустой: kvelto-catalog --db %1 init)"_s.arg(c.db));
-        return refused;
+        return failed;
     }
     try {
         CatalogFile catalog(c.db);
@@ -173,7 +163,7 @@ int runListCommand(const ListCommand& c, QIODevice& out, QIODevice& err, bool er
         return done;
     } catch (const Failure& failure) {
         say(err, u"%1: %2"_s.arg(c.db, failure.message()));
-        return refused;
+        return failed;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "catalog/ItemChecks.h"
 #include "net/PageFetcher.h"
 #include "tools/CatalogTool.h"
+#include "tools/ToolOutput.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -15,24 +16,16 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using namespace ToolOutput;
 
 namespace {
 
-enum Exit { done = 0, refused = 1, wrongUsage = 2, helpAsked = -1 };
+// What reading the arguments gives when the help was asked for and shown.
+constexpr int helpAsked = -1;
 
 constexpr int mostJobs = 64;
 constexpr double longestTimeout = 600;
 constexpr qsizetype widestName = 48;
-
-void say(QIODevice& device, const QString& line) {
-    device.write(line.toUtf8() + '\n');
-}
-
-int usageError(QIODevice& err, const QString& problem) {
-    say(err, u"kvelto-catalog: "_s + problem);
-    err.write(CatalogTool::usage().toUtf8());
-    return wrongUsage;
-}
 
 // A check whose arguments were read.
 struct CheckRequest {
@@ -175,7 +168,7 @@ int CheckCommand::run(const QStringList& arguments, QIODevice& out, QIODevice& e
     // Only init makes a catalog; a mistyped name must not leave an empty file behind.
     if (!QFileInfo(request.db).isFile()) {
         say(err, u"%1: каталога нет (создать пустой: kvelto-catalog --db %1 init)"_s.arg(request.db));
-        return refused;
+        return failed;
     }
     try {
         const QList<CatalogRow> rows = CatalogFile(request.db).rows(request.kind);
@@ -185,6 +178,6 @@ int CheckCommand::run(const QStringList& arguments, QIODevice& out, QIODevice& e
         return keep(request, rows, results, out);
     } catch (const Failure& failure) {
         say(err, u"%1: %2"_s.arg(request.db, failure.message()));
-        return refused;
+        return failed;
     }
 }

@@ -5,20 +5,16 @@
 #include "catalog/ItemFacts.h"
 #include "guide/GuideUpdate.h"
 #include "guide/ProgrammeGuide.h"
+#include "tools/ToolOutput.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QIODevice>
 
 using namespace Qt::StringLiterals;
+using namespace ToolOutput;
 
 namespace {
-
-enum Exit { done = 0, failed = 1, wrongUsage = 2 };
-
-void say(QIODevice& device, const QString& line) {
-    device.write(line.toUtf8() + '\n');
-}
 
 int addSource(const QString& catalogPath, const QStringList& words, QIODevice& out, QIODevice& err) {
     QString source = words.value(0);
