@@ -29,7 +29,7 @@ GuideTab::GuideTab(Setup setup, QObject* parent)
     m_minute.setInterval(60'000);
     connect(&m_minute, &QTimer::timeout, this, [this] {
         if (m_shownRow)
-            show(m_shownRow->first, m_shownRow->second, false);
+            showRow(m_shownRow->first, m_shownRow->second, false);
     });
 }
 
@@ -49,6 +49,15 @@ CatalogChannel GuideTab::channelOfRow(const QString& title, const QString& fragm
 }
 
 void GuideTab::show(const QString& title, const QString& fragment, bool onShowing) {
+    // The lists tell every change of their current row (each key typed into the search box is
+    // one); the page of the row already shown is kept up to date here (each minute, when its logo
+    // comes, after an update) and is not made again for them.
+    if (!onShowing && m_shownRow && m_shownRow->first == title && m_shownRow->second == fragment)
+        return;
+    showRow(title, fragment, onShowing);
+}
+
+void GuideTab::showRow(const QString& title, const QString& fragment, bool onShowing) {
     if (!fragment.isEmpty()) {
         const CatalogChannel channel = channelOfRow(title, fragment);
         const auto [from, until] = GuidePage::window(now());
@@ -105,7 +114,7 @@ void GuideTab::fetchLogo(const QString& address) {
         if (reply->error() != QNetworkReply::NoError || !m_logos.store(address, reply->readAll()))
             return;
         if (m_shownRow && channelOfRow(m_shownRow->first, m_shownRow->second).attributes.logo == address)
-            show(m_shownRow->first, m_shownRow->second, false);
+            showRow(m_shownRow->first, m_shownRow->second, false);
     });
 }
 
@@ -158,5 +167,8 @@ void GuideTab::finishUpdate(const QList<GuideUpdate::Outcome>& outcomes) {
     for (const GuideUpdate::Outcome& outcome : outcomes)
         if (!outcome.failure.isEmpty())
             failures.append(u"%1: %2"_s.arg(outcome.source, outcome.failure));
+    // The programmes of the page shown may have changed.
+    if (m_shownRow)
+        showRow(m_shownRow->first, m_shownRow->second, false);
     emit updated(failures);
 }

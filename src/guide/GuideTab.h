@@ -43,7 +43,8 @@ public:
     // Shows the guide of the TV row with this title and stored text (a fragment), or the site's
     // guide page when the row is no TV row (empty fragment) or has no programmes. `onShowing`:
     // the tab is being shown now, so the site's page is loaded afresh; otherwise (another row
-    // picked) it is left as it is when it is shown already. Throws Failure as the site's page does.
+    // picked) it is left as it is when it is shown already, and so is the page of the row shown
+    // already (it is kept up to date on its own). Throws Failure as the site's page does.
     void show(const QString& title, const QString& fragment, bool onShowing);
     // "Сейчас: TITLE (HH:MM–HH:MM)" for a TV row; empty when nothing is known.
     [[nodiscard]] QString toolTip(const QString& title, const QString& fragment) const;
@@ -63,6 +64,8 @@ signals:
     void updated(const QStringList& failures);
 
 private:
+    // Makes the page of a row, or shows the site's guide (show() without its test).
+    void showRow(const QString& title, const QString& fragment, bool onShowing);
     void showChannel(const CatalogChannel& channel, const QList<Programme>& programmes);
     void fetchLogo(const QString& address);
     void finishUpdate(const QList<GuideUpdate::Outcome>& outcomes);

@@ -3,6 +3,7 @@
 #include "guide/GuideUpdate.h"
 #include "player/FixedPages.h"
 #include "settings/ThemeCatalog.h"
+#include "support/FormWidgets.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDateTime>
@@ -81,6 +82,13 @@ TEST(GuideTab, ShowsTheCurrentChannelsProgrammesAndTheSitesGuideForTheRest) {
     // The logo comes once downloaded, and the page is shown again with it.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return app.guide.generated.last().contains(u"data:image/png;base64,"_s); }, 10000));
+    // A search that keeps the channel current does not make its page again.
+    const qsizetype pages = app.guide.generated.size();
+    QLineEdit* search = widgetNamed<QLineEdit>(app.window, "FindEdit");
+    search->setText(u"Ги"_s);
+    ASSERT_EQ(channels.currentTitle(), u"Гид"_s);
+    EXPECT_EQ(app.guide.generated.size(), pages);
+    search->setText(QString());
 
     // Another channel, without programmes: the site's guide; another list: the same.
     channels.setCurrentRow(without);
