@@ -1,5 +1,6 @@
 #include "catalog/PlaylistReader.h"
 
+#include "catalog/CsvRecords.h"
 #include "net/CharsetDecoder.h"
 
 #include <QMap>
@@ -280,110 +281,24 @@ void readPls(const QList<QStringView>& lines, Collector& out) {
     }
 }
 
-// RFC 4180 records: quoted fields may hold commas, doubled quotes and line breaks.
-class CsvReader {
-public:
-    CsvReader(const QString& text, Collector& out) : m_text(text), m_out(out) {}
-
-    // Records of two fields read, a header aside; none means the file is no such list.
-    [[nodiscard]] int pairs() const { return m_pairs; }
-
-    void read() {
-        for (m_at = 0; m_at < m_text.size(); ++m_at) {
-            if (m_quoted)
-                readQuoted(m_text[m_at]);
-            else
-                readPlain(m_text[m_at]);
-        }
-        if (m_quoted)
-            m_out.error(m_recordLine, u"кавычка не закрыта до конца файла"_s);
-        else
-            endRecord();
-    }
-
-private:
-    [[nodiscard]] QChar next() const { return m_at + 1 < m_text.size() ? m_text[m_at + 1] : QChar(); }
-
-    void readQuoted(QChar c) {
-        if (c == u'"') {
-            if (next() == u'"') {
-                m_field += u'"';
-                ++m_at;
-            } else {
-                m_quoted = false;
-            }
-            return;
-        }
-        if (c == u'\n')
-            ++m_line;
-        if (c != u'\r' || next() != u'\n')
-            m_field += c;
-    }
-
-    void readPlain(QChar c) {
-        if (c == u'\n') {
-            endRecord();
-            ++m_line;
-            m_recordLine = m_line;
-        } else if (c == u',') {
-            endField();
-            m_recordOpen = true;
-        } else if (c == u'"' && m_field.trimmed().isEmpty() && !m_wasQuoted) {
-            m_quoted = true;
-            m_wasQuoted = true;
-            m_recordOpen = true;
-            m_field.clear();
-        } else if (c != u'\r') {
-            m_field += c;
-            if (!c.isSpace())
-                m_recordOpen = true;
-        }
-    }
-
-    void endField() {
-        m_fields.append(m_wasQuoted ? m_field : m_field.trimmed());
-        m_field.clear();
-        m_wasQuoted = false;
-    }
-
-    void endRecord() {
-        endField();
-        const bool blank = m_fields.size() == 1 && m_fields[0].isEmpty();
-        if (m_recordOpen && !blank) {
-            // A first record whose second field is no address is a header.
-            const bool header = m_firstRecord && m_fields.size() == 2 && !m_fields[1].contains(u"://"_s);
-            m_firstRecord = false;
-            if (m_fields.size() != 2) {
-                m_out.error(m_recordLine,
-                            u"нужны два поля, «название,адрес», а их %1"_s.arg(m_fields.size()));
-            } else if (!header) {
-                ++m_pairs;
-                m_out.entry(m_fields[0].trimmed(), m_fields[1].trimmed(), m_recordLine);
-            }
-        }
-        m_fields.clear();
-        m_recordOpen = false;
-    }
-
-    const QString& m_text;
-    Collector& m_out;
-    qsizetype m_at = 0;
-    QStringList m_fields;
-    QString m_field;
-    bool m_quoted = false;     // inside a quoted field
-    bool m_wasQuoted = false;  // the current field began with a quote
-    bool m_recordOpen = false; // something of the current record has been read
-    bool m_firstRecord = true;
-    int m_pairs = 0;
-    int m_line = 1;
-    int m_recordLine = 1;
-};
-
-// False when not one record was a "title,address" pair: then the file is no such list.
+// A file of "title,address" records (CsvRecords); a first record whose second field is no address
+// is a header. False when not one record was such a pair: then the file is no such list.
 bool readCsv(const QString& text, Collector& out) {
-    CsvReader reader(text, out);
-    reader.read();
-    return reader.pairs() > 0;
+    int pairs = 0;
+    bool first = true;
+    const auto record = [&](int line, const QStringList& fields) {
+        const bool header = first && fields.size() == 2 && !fields[1].contains(u"://"_s);
+        first = false;
+        if (fields.size() != 2) {
+            out.error(line, u"нужны два поля, «название,адрес», а их %1"_s.arg(fields.size()));
+        } else if (!header) {
+            ++pairs;
+            out.entry(fields[0].trimmed(), fields[1].trimmed(), line);
+        }
+    };
+    CsvRecords::read(text, record,
+                     [&](int line) { out.error(line, u"кавычка не закрыта до конца файла"_s); });
+    return pairs > 0;
 }
 
 // An HLS playlist names the segments or variants of one stream.

@@ -5,21 +5,12 @@
 #include "support/ChannelServer.h"
 #include "support/MainWindowFixture.h"
 
-#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-quint16 closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 // A catalog whose TV list has the channels named, each at its address.
 QString catalogWith(const QList<std::pair<QString, QString>>& channels) {

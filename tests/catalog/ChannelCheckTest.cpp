@@ -7,7 +7,6 @@
 #include "support/TempCatalog.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,14 +18,6 @@ struct Case {
     QString row; // as the catalog stores it
     QString expected;
 };
-
-quint16 closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 QList<Case> everyKindOfAnswer(const ChannelServer& server) {
     const QString https = u"https://127.0.0.1:%1/secure"_s.arg(server.port());

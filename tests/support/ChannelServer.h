@@ -9,6 +9,15 @@
 #include <cerrno>
 #include <sys/socket.h>
 
+// A loopback port that nobody listens on any more: a connection to it is refused.
+inline quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
 // A loopback server standing for the stations and channels of a list, one path for each kind
 // of answer a check meets: live media that never ends, HLS playlists and their segments, error
 // statuses, a web page, JSON, a server that says nothing, redirects, a stream that wants its

@@ -2,8 +2,8 @@
 #include "net/PageFetcher.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempCatalog.h"
+#include "support/ToolRun.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,24 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct ToolRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList& arguments, PageSource* web = nullptr) {
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    ToolRun result;
-    result.code = CatalogTool::run(arguments, out, err, false, web);
-    result.out = QString::fromUtf8(out.data());
-    result.err = QString::fromUtf8(err.data());
-    return result;
-}
 
 QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     QFile file(dir.filePath(name));

@@ -3,33 +3,14 @@
 #include "catalog/ItemChecks.h"
 #include "support/ChannelServer.h"
 #include "support/TempCatalog.h"
+#include "support/ToolRun.h"
 #include "tools/CatalogTool.h"
 
-#include <QBuffer>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct ToolRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList& arguments) {
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    ToolRun result;
-    result.code = CatalogTool::run(arguments, out, err);
-    result.out = QString::fromUtf8(out.data());
-    result.err = QString::fromUtf8(err.data());
-    return result;
-}
 
 TEST(CheckCommand, ReadsItsArgumentsAsTheOtherCommandsDo) {
     TempCatalog db(TempCatalog::schemaSql());
@@ -62,13 +43,10 @@ TEST(CheckCommand, ReadsItsArgumentsAsTheOtherCommandsDo) {
 
 TEST(CheckCommand, PrintsEachRowsResultKeepsThemAndRemovesTheDeadOnlyWhenAsked) {
     ChannelServer server;
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const quint16 closedPort = closed.serverPort();
-    closed.close();
+    const quint16 refusing = closedPort();
     TempCatalog db(TempCatalog::schemaSql());
     const QStringList addresses = {server.url(u"media.mp3"_s), server.url(u"gone"_s), server.url(u"broken"_s),
-                                   u"http://127.0.0.1:%1/"_s.arg(closedPort)};
+                                   u"http://127.0.0.1:%1/"_s.arg(refusing)};
     db.exec(
         u"INSERT INTO radiolist (radio, radiolink) VALUES ('Джаз', '%1'), ('Старое радио', '%2'), "
         u"('Сломанное', '%3'), (NULL, '%4')"_s.arg(addresses[0], addresses[1], addresses[2], addresses[3]));
