@@ -21,10 +21,6 @@ namespace http = beast::http;
 using boost::system::error_code;
 using tcp = boost::asio::ip::tcp;
 
-namespace {
-constexpr std::chrono::milliseconds waitSlice{25};
-}
-
 HttpConnection::HttpConnection(std::chrono::milliseconds connectTimeout,
                                std::chrono::milliseconds silenceTimeout)
     : m_connectTimeout(connectTimeout), m_silenceTimeout(silenceTimeout),
@@ -66,7 +62,7 @@ template <class Operation> error_code HttpConnection::run(Operation&& start, std
     } else {
         // Waiting in slices lets the caller keep its window alive and offer a way out.
         for (;;) {
-            m_context.run_for(waitSlice);
+            m_context.run_for(networkWaitSlice);
             if (m_context.stopped())
                 break;
             if (!m_keepWaiting()) {

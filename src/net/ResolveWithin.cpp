@@ -14,10 +14,6 @@ namespace asio = boost::asio;
 using boost::system::error_code;
 using tcp = boost::asio::ip::tcp;
 
-namespace {
-constexpr std::chrono::milliseconds waitSlice{25};
-}
-
 // The system resolver cannot be interrupted, so the lookup runs on a thread of its own
 // that is left to finish by itself when the limit passes.
 tcp::resolver::results_type resolveWithin(const std::string& host, int port, std::chrono::milliseconds limit,
@@ -52,9 +48,9 @@ tcp::resolver::results_type resolveWithin(const std::string& host, int port, std
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             throw timedOut;
-        const auto wait = keepWaiting
-                              ? std::min<std::chrono::steady_clock::duration>(deadline - now, waitSlice)
-                              : deadline - now;
+        const auto wait =
+            keepWaiting ? std::min<std::chrono::steady_clock::duration>(deadline - now, networkWaitSlice)
+                        : deadline - now;
         if (lookup->done.wait_for(lock, wait, [&] { return lookup->finished; }))
             break;
         if (keepWaiting) {

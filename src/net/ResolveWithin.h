@@ -8,6 +8,9 @@
 
 class Failure;
 
+// How often a wait on the network looks up from its work: keepWaiting is asked this often.
+inline constexpr std::chrono::milliseconds networkWaitSlice{25};
+
 // Looks a host name up within a time limit; an address literal needs no lookup at all.
 // While it waits, keepWaiting (when given) is called every few milliseconds; false gives up.
 // Throws Failure: timedOut when the limit passes, downloadCancelled() when given up, or the

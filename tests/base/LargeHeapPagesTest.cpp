@@ -1,4 +1,5 @@
 #include "base/LargeHeapPages.h"
+#include "support/SanitizerBuild.h"
 
 #include <cstdint>
 #include <fstream>
@@ -39,9 +40,8 @@ bool systemOffersLargePages() {
 
 // A block as large as a list's buffer would otherwise get a mapping of its own in small pages.
 TEST(LargeHeapPages, BlocksOfTheMainHeapMayUseLargePages) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer brings an allocator of its own";
-#endif
+    if (sanitizerAllocator)
+        GTEST_SKIP() << "a sanitizer brings an allocator of its own";
     if (!systemOffersLargePages())
         GTEST_SKIP() << "the system offers no large pages";
     ASSERT_TRUE(LargeHeapPages::enable());

@@ -199,7 +199,7 @@ TEST(Query, ARefusedInsertStoresNothingAndKeepsTheSnapshot) {
     auto& [db, data, holders, context, dialogs] = catalog;
     db.exec(u"CREATE TRIGGER no_insert BEFORE INSERT ON fbdf BEGIN SELECT RAISE(ABORT, 'attempt to write a "
             u"readonly database'); END;"_s);
-    EXPECT_EQ(failureOf([&] { data.favoriteVideos.insertRecord(u"a"_s, u"b"_s); }),
+    EXPECT_EQ(failureOf([&] { catalog.data.favoriteVideos.insertRecord(u"a"_s, u"b"_s); }),
               u"attempt to write a readonly database"_s);
     EXPECT_EQ(data.favoriteVideos.recordCount(), 0);
 }
@@ -230,7 +230,7 @@ TEST(Catalog, ASearchStopsAtTheRefusedListAndLeavesTheLaterOnesAlone) {
     data.stations.setCurrentRow(2);
     // Another process renames the TV title column away.
     db.exec(u"ALTER TABLE bdtv RENAME COLUMN tv TO name;"_s);
-    EXPECT_EQ(failureOf([&] { data.search(u"б"_s); }), u"no such column: tv"_s);
+    EXPECT_EQ(failureOf([&] { catalog.data.search(u"б"_s); }), u"no such column: tv"_s);
     EXPECT_EQ(titles(data.videos), (QStringList{u"Яблоко"_s, u"арбуз"_s, u"Бобр"_s}));
     EXPECT_FALSE(data.channels.isActive());
     EXPECT_EQ(holders.channelTitle.text(), QString());
@@ -249,7 +249,7 @@ TEST(Catalog, ASearchConnectionThatCannotBeOpenedRefusesTheVideoList) {
     // connections (opened at the first search the statements answer, here one with a wildcard)
     // cannot be opened any more.
     ASSERT_TRUE(QFile::rename(db.path(), db.path() + u".gone"_s));
-    EXPECT_EQ(failureOf([&] { data.search(u"б_"_s); }), u"unable to open database file"_s);
+    EXPECT_EQ(failureOf([&] { catalog.data.search(u"б_"_s); }), u"unable to open database file"_s);
     EXPECT_FALSE(data.videos.isActive());
     EXPECT_EQ(holders.videoTitle.text(), QString());
     EXPECT_EQ(data.channels.statementText(), u"SELECT*\r\nFROM bdtv\r\n"_s); // untouched

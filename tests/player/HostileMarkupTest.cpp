@@ -13,6 +13,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/PageScript.h"
 #include "support/ProcessMemory.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestMedia.h"
 
 #include <QDeadlineTimer>
@@ -290,10 +291,10 @@ TEST_F(HostileMarkup, EndlessPlaylistsCannotExhaustMemory) {
     EXPECT_GT(mostReaders, 0) << "the playlists were never read";
     EXPECT_LE(mostReaders, 6);
     EXPECT_LE(mostInFlight, 64 * 1024 * 1024);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // A sanitizer's allocator keeps freed memory aside for a while: the growth says nothing there.
-    EXPECT_LT((peak.resident - before.resident) / 1024.0, 256);
-#endif
+    if (!sanitizerAllocator) {
+        EXPECT_LT((peak.resident - before.resident) / 1024.0, 256);
+    }
 }
 
 TEST_F(HostileMarkup, TheViewsSettingsKeepPagesInTheirBox) {
