@@ -3,6 +3,7 @@
 #include "catalog/Catalog.h"
 #include "support/Failures.h"
 #include "support/FakePorts.h"
+#include "support/FileBytes.h"
 #include "support/TempCatalog.h"
 
 #include <QFile>
@@ -11,11 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
 
 QStringList rowsOf(CatalogFile& catalog, MediaKind kind) {
     QStringList out;
@@ -62,7 +58,7 @@ TEST(CatalogFile, TakesWhatItCanAndNamesEveryEntryLeftOutWhileTheProgramHasTheFi
     Catalog program(db.path());
     program.open(dialogs);
     const int before = program.stations.recordCount();
-    const QByteArray original = bytesOf(db.path());
+    const QByteArray original = fileBytes(db.path());
     CatalogFile catalog(db.path());
     const QList<PlaylistSource> lists{
         {u"good.m3u"_s, "http://r.example/1\nhttp://r.example/2\n"},
@@ -77,7 +73,7 @@ TEST(CatalogFile, TakesWhatItCanAndNamesEveryEntryLeftOutWhileTheProgramHasTheFi
                   u"bad.csv:3: адрес «ftp://r.example/5»: схема ftp не для потоков; нужен адрес http, "
                   u"https, rtsp, rtmp, udp или mms"_s}));
     EXPECT_EQ(refused.added, 0);
-    EXPECT_EQ(bytesOf(db.path()), original);
+    EXPECT_EQ(fileBytes(db.path()), original);
 
     // Taking what fits: the same two problems, and the three good entries are stored.
     const ImportResult taken = catalog.import(MediaKind::Radio, lists);
@@ -161,10 +157,10 @@ TEST(CatalogFile, CreatesTheSixTablesButNeverOverAnExistingFile) {
     EXPECT_EQ(TempCatalog::scalarAt(path, tables), reference.scalar(tables));
 
     TempCatalog existing;
-    const QByteArray before = bytesOf(existing.path());
+    const QByteArray before = fileBytes(existing.path());
     EXPECT_EQ(failureOf([&] { CatalogFile::create(existing.path()); }),
               u"файл уже есть, каталог не создан"_s);
-    EXPECT_EQ(bytesOf(existing.path()), before);
+    EXPECT_EQ(fileBytes(existing.path()), before);
     EXPECT_TRUE(failureOf([&] {
                     CatalogFile::create(dir.filePath(u"no/such/dir.db"_s));
                 }).startsWith(u"файл не создаётся"_s));

@@ -14,12 +14,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Case {
+struct ChannelAnswerCase {
     QString row; // as the catalog stores it
     QString expected;
 };
 
-QList<Case> everyKindOfAnswer(const ChannelServer& server) {
+QList<ChannelAnswerCase> everyKindOfAnswer(const ChannelServer& server) {
     const QString https = u"https://127.0.0.1:%1/secure"_s.arg(server.port());
     return {
         {server.url(u"media.mp3"_s), u"OK"_s},       // a live stream that never ends
@@ -47,9 +47,9 @@ QList<Case> everyKindOfAnswer(const ChannelServer& server) {
     };
 }
 
-QList<CheckTarget> targetsOf(const QList<Case>& cases) {
+QList<CheckTarget> targetsOf(const QList<ChannelAnswerCase>& cases) {
     QList<CheckTarget> targets;
-    for (const Case& one : cases)
+    for (const ChannelAnswerCase& one : cases)
         targets << CheckTarget::ofRow(one.row);
     return targets;
 }
@@ -70,7 +70,7 @@ void runToEnd(ChannelCheck& check, const QList<CheckTarget>& targets) {
 
 TEST(ChannelCheck, TellsEveryKindOfAnswerWithNoMoreConnectionsAtOnceThanJobs) {
     ChannelServer server;
-    const QList<Case> cases = everyKindOfAnswer(server);
+    const QList<ChannelAnswerCase> cases = everyKindOfAnswer(server);
     ChannelCheck check(options(3));
     QSignalSpy progress(&check, &ChannelCheck::progress);
     QSignalSpy checked(&check, &ChannelCheck::checked);
@@ -138,7 +138,7 @@ TEST(ChannelCheck, KeepsEachRowsLastResultAndRemovesRowsWhoseFailureIsFinal) {
     TempCatalog db(TempCatalog::schemaSql());
     const QString tables = u"SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'"_s;
     const QString before = db.scalar(tables);
-    const QList<Case> rows = {
+    const QList<ChannelAnswerCase> rows = {
         {CatalogFile::tvFragment(server.url(u"master.m3u8"_s)), u"OK"_s},
         {CatalogFile::tvFragment(server.url(u"gone"_s)), u"HTTP 404"_s},
         {CatalogFile::tvFragment(server.url(u"removed"_s)), u"HTTP 410"_s},

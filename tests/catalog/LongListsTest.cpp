@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Every list holds two rows or more: with one first row, each of them is a long list.
-const QString fixture =
+const QString everyListLong =
     TempCatalog::schemaSql() +
     u"INSERT INTO bdf (films, fhttp) VALUES ('Яблоко', 'http://a/1'), (NULL, 'http://a/2'), ('Ёж', NULL);"
     u"INSERT INTO bdtv (tv, http) VALUES ('Первый', 'http://t/1'), ('Второй', 'http://t/2');"
@@ -62,7 +62,7 @@ QStringList opened(const QString& path, int firstRows, const std::function<void(
     return seen(data, dialogs);
 }
 
-struct Case {
+struct ChangeCase {
     const char* name;
     QString change; // SQL another process runs on the file; empty: none
 };
@@ -70,7 +70,7 @@ struct Case {
 } // namespace
 
 TEST(LongLists, ShowTheirFirstRowsCountingAllAndBringTheRestWhenNeeded) {
-    TempCatalog catalog(fixture);
+    TempCatalog catalog(everyListLong);
     Catalog data(catalog.path());
     data.setFirstRows(1);
     FakeDialogs dialogs;
@@ -118,7 +118,7 @@ TEST(LongLists, ShowTheirFirstRowsCountingAllAndBringTheRestWhenNeeded) {
 }
 
 TEST(LongLists, OnceCompleteEqualAPlainOpenAlsoAfterAnotherProcessChangedTheFile) {
-    const Case cases[] = {
+    const ChangeCase cases[] = {
         {"unchanged", {}},
         {"row_inserted", u"INSERT INTO bdtv (tv, http) VALUES ('Новый', 'http://t/5')"_s},
         {"row_deleted", u"DELETE FROM bdf WHERE films = 'Яблоко'"_s},
@@ -126,9 +126,9 @@ TEST(LongLists, OnceCompleteEqualAPlainOpenAlsoAfterAnotherProcessChangedTheFile
         {"column_renamed", u"ALTER TABLE radiolist RENAME COLUMN radio TO station"_s},
         {"table_dropped", u"DROP TABLE fbdtv"_s},
     };
-    for (const Case& c : cases) {
+    for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempCatalog plain(fixture), early(fixture);
+        TempCatalog plain(everyListLong), early(everyListLong);
         if (!c.change.isEmpty())
             plain.exec(c.change);
         const QStringList expected = opened(plain.path(), 1000);
@@ -141,16 +141,16 @@ TEST(LongLists, OnceCompleteEqualAPlainOpenAlsoAfterAnotherProcessChangedTheFile
 }
 
 TEST(LongLists, BrokenCatalogsGiveTheSameBoxesInTheSameOrder) {
-    const Case cases[] = {
+    const ChangeCase cases[] = {
         {"table_missing", u"DROP TABLE bdtv; DROP TABLE fbdf"_s},
         {"title_column_missing", u"ALTER TABLE bdf RENAME COLUMN films TO name"_s},
         {"title_a_number",
          u"DROP TABLE radiolist; CREATE TABLE radiolist (key INTEGER PRIMARY KEY, "
          u"radio INTEGER, radiolink TEXT(255)); INSERT INTO radiolist (radio) VALUES (1), (2)"_s},
     };
-    for (const Case& c : cases) {
+    for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempCatalog catalog(fixture);
+        TempCatalog catalog(everyListLong);
         catalog.exec(c.change);
         const QStringList expected = opened(catalog.path(), 1000);
         ASSERT_FALSE(expected.size() == 6) << "the case refuses nothing";

@@ -48,7 +48,7 @@ struct Twins {
     Catalog statements;
 };
 
-const QString titles =
+const QString awkwardTitles =
     TempCatalog::schemaSql() +
     u"INSERT INTO bdf (films, fhttp) VALUES ('Новости дня', 'a1'), (NULL, 'a2'), ('', 'a3'),"
     u" ('НОВОГОДНИЙ Ёжик', 'a4'), ('ёлки', 'a5'), ('Straße', 'a6'), ('STRASSE', 'a7'),"
@@ -67,7 +67,7 @@ const QString titles =
 } // namespace
 
 TEST(SearchInMemory, ShowsWhatTheStatementsShow) {
-    Twins twins(titles);
+    Twins twins(awkwardTitles);
     const QString texts[] = {
         u"н"_s,       u"но"_s,    u"НОВ"_s,
         u"ново"_s,    u"е"_s,     u"ё"_s,
@@ -87,7 +87,7 @@ TEST(SearchInMemory, ShowsWhatTheStatementsShow) {
 }
 
 TEST(SearchInMemory, AChangeByAnotherConnectionOrOurOwnIsSeenAtTheNextKeystroke) {
-    Twins twins(titles);
+    Twins twins(awkwardTitles);
     const struct {
         const char* step;
         QString sql;     // run by another connection, as another process would
@@ -118,7 +118,7 @@ TEST(SearchInMemory, AChangeByAnotherConnectionOrOurOwnIsSeenAtTheNextKeystroke)
 }
 
 TEST(SearchInMemory, RowsWrittenThroughTheListsThemselvesAreSeen) {
-    Twins twins(titles);
+    Twins twins(awkwardTitles);
     twins.expectSame(u"р"_s);
     twins.memory.stations.insertRecord(u"Рок-радио"_s, u"r9"_s);
     twins.memory.stations.setCurrentRow(0);
@@ -134,7 +134,7 @@ TEST(SearchInMemory, RowsWrittenThroughTheListsThemselvesAreSeen) {
 
 namespace {
 
-// Lists whose titles all fit their column.
+// Lists whose awkwardTitles all fit their column.
 const QString shortTitles =
     TempCatalog::schemaSql() +
     u"INSERT INTO bdf (films, fhttp) VALUES ('Новости дня', 'a1'), (NULL, 'a2'), ('', 'a3'),"

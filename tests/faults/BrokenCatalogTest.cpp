@@ -6,6 +6,7 @@
 #include "favorites/AddToFavorites.h"
 #include "support/ChildProcess.h"
 #include "support/FakePorts.h"
+#include "support/FileBytes.h"
 #include "support/TempCatalog.h"
 
 #include <QFile>
@@ -21,11 +22,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString added = u"message: Запись успешно добавлена!"_s;
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
 
 // What the user sees when the program starts on the catalog and then adds a favorite.
 QStringList startAndAddAFavorite(const QString& path) {
@@ -62,7 +58,7 @@ QStringList failedStart(const QString& box) {
 
 TEST(BrokenCatalog, AFileThatIsNoSoundDatabaseShowsTheEnginesMessageAndIsNotTouched) {
     const TempCatalog sample;
-    const QByteArray whole = contentsOf(sample.path());
+    const QByteArray whole = fileBytes(sample.path());
     const struct {
         const char* name;
         QByteArray bytes;
@@ -82,7 +78,7 @@ TEST(BrokenCatalog, AFileThatIsNoSoundDatabaseShowsTheEnginesMessageAndIsNotTouc
             file.write(broken.bytes);
         }
         EXPECT_EQ(startAndAddAFavorite(path), broken.shown);
-        EXPECT_EQ(contentsOf(path), broken.bytes);
+        EXPECT_EQ(fileBytes(path), broken.bytes);
     }
 }
 
@@ -91,14 +87,14 @@ TEST(BrokenCatalog, AReadOnlyFileOrFolderRefusesTheFavoriteWithTheEnginesMessage
         SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "read-only bdv.db");
         const TempCatalog db;
         const QString before = db.scalar(u"SELECT count(*) FROM fbdf"_s);
-        const QByteArray bytes = contentsOf(db.path());
+        const QByteArray bytes = fileBytes(db.path());
         ::chmod(QFile::encodeName(db.dir()).constData(), readOnlyFolder ? 0555 : 0777);
         ::chmod(QFile::encodeName(db.path()).constData(), readOnlyFolder ? 0666 : 0444);
         const QStringList shown = startAndAddAFavoriteAsAnotherUser(db.path());
         ::chmod(QFile::encodeName(db.dir()).constData(), 0700);
         // Without room for its journal the engine calls the catalog read-only too.
         EXPECT_EQ(shown, QStringList{u"error: attempt to write a readonly database."_s});
-        EXPECT_EQ(contentsOf(db.path()), bytes);
+        EXPECT_EQ(fileBytes(db.path()), bytes);
         EXPECT_EQ(db.scalar(u"SELECT count(*) FROM fbdf"_s), before);
     }
 }

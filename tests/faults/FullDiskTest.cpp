@@ -5,6 +5,7 @@
 #include "settings/IniFile.h"
 #include "support/ChildProcess.h"
 #include "support/FakePorts.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,11 +35,6 @@ QString errorBoxWithFullDisk(const std::function<void(Dialogs&)>& step) {
     }));
 }
 
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
-
 void put(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -63,12 +59,12 @@ TEST(FullDisk, ThePlayerPageAndTheSettingsFileKeepTheirOldContents) {
         PlayerPage(dir.path(), view).writeAndShow(PlayerPage::videoPage(QString(100'000, u'ф')));
     });
     EXPECT_EQ(pageBox, u"error: Cannot write file \"%1\". File too large."_s.arg(page));
-    EXPECT_EQ(contentsOf(page), oldPage);
+    EXPECT_EQ(fileBytes(page), oldPage);
 
     const QString configBox = errorBoxWithFullDisk(
         [&](Dialogs&) { IniFile(config).WriteString(u"Main"_s, u"Value"_s, QString(200, u'n')); });
     EXPECT_EQ(configBox, u"error: Unable to write to %1."_s.arg(config));
-    EXPECT_EQ(contentsOf(config), oldConfig);
+    EXPECT_EQ(fileBytes(config), oldConfig);
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({u"Config.ini"_s, u"main.html"_s}))
@@ -76,7 +72,7 @@ TEST(FullDisk, ThePlayerPageAndTheSettingsFileKeepTheirOldContents) {
 
     // With room on the disk the same writes succeed.
     PlayerPage(dir.path(), view).writeAndShow(PlayerPage::videoPage(u"new"_s));
-    EXPECT_TRUE(contentsOf(page).contains("new"));
+    EXPECT_TRUE(fileBytes(page).contains("new"));
     IniFile(config).WriteString(u"Main"_s, u"Value"_s, u"new"_s);
-    EXPECT_TRUE(contentsOf(config).startsWith("[Main]\r\nValue=new\r\n"));
+    EXPECT_TRUE(fileBytes(config).startsWith("[Main]\r\nValue=new\r\n"));
 }

@@ -2,6 +2,7 @@
 #include "catalog/Catalog.h"
 #include "settings/IniFile.h"
 #include "support/FakePorts.h"
+#include "support/FileBytes.h"
 #include "support/TempCatalog.h"
 
 #include <QDir>
@@ -58,11 +59,6 @@ QString checkedAsTheProgramOpensIt(const TempCatalog& db) {
     return db.scalar(u"PRAGMA integrity_check"_s);
 }
 
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
-
 } // namespace
 
 TEST(KilledProcess, AddingFavoritesLeavesASoundCatalogWithEverythingStoredBefore) {
@@ -100,9 +96,9 @@ TEST(KilledProcess, SavingSettingsLeavesTheOldOrTheNewFileNeverHalf) {
     }
     IniFile ini(path);
     ini.WriteString(u"Main"_s, u"Value"_s, u"new"_s);
-    const QByteArray newFile = contentsOf(path);
+    const QByteArray newFile = fileBytes(path);
     ini.WriteString(u"Main"_s, u"Value"_s, u"old"_s);
-    const QByteArray oldFile = contentsOf(path);
+    const QByteArray oldFile = fileBytes(path);
     ASSERT_NE(oldFile, newFile);
 
     for (int round = 0; round < kills; ++round) {
@@ -115,7 +111,7 @@ TEST(KilledProcess, SavingSettingsLeavesTheOldOrTheNewFileNeverHalf) {
                 }
             },
             killMoment(round));
-        const QByteArray now = contentsOf(path);
+        const QByteArray now = fileBytes(path);
         ASSERT_TRUE(now == oldFile || now == newFile)
             << "after kill " << round << ": " << now.size() << " bytes";
     }

@@ -32,8 +32,6 @@ public:
     QStringList requests;
 };
 
-} // namespace
-
 class FilmDownloadTest : public ::testing::Test {
 protected:
     void run() {
@@ -126,3 +124,5 @@ TEST_F(FilmDownloadTest, FailedLinkDownloadReachesTheCaller) {
     EXPECT_EQ(view.targets, QStringList{mainHtml});
     EXPECT_EQ(pageBytes(mainHtml), "before");
 }
+
+} // namespace

@@ -121,8 +121,6 @@ protected:
     std::unique_ptr<FilmDownloads> downloads;
 };
 
-} // namespace
-
 TEST_F(PlayerViewDownloads, SavesTheFilmWholeUnderItsOwnNameThenUnderAFreeOne) {
     FilmServer server(FilmServer::Body::Whole);
     QSignalSpy progress(downloads.get(), &FilmDownloads::progress);
@@ -276,3 +274,5 @@ TEST(MainWindowDuringADownload, StatusLineShowsProgressThenWhatItWouldShowNow) {
     app.window->close();
     EXPECT_EQ(closing.size(), 1);
 }
+
+} // namespace

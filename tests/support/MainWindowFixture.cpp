@@ -1,4 +1,5 @@
 #include "support/MainWindowFixture.h"
+#include "support/FileBytes.h"
 
 #include "base/AppInfo.h"
 #include "settings/SiteSettings.h"
@@ -60,6 +61,5 @@ QString MainWindowFixture::configText() const {
 }
 
 QByteArray MainWindowFixture::playerPageBytes() const {
-    QFile file(QDir(exeDir()).filePath(u"main.html"_s));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    return fileBytes(QDir(exeDir()).filePath(u"main.html"_s));
 }
