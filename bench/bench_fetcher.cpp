@@ -1,6 +1,7 @@
 // One Get of a 1 MiB page from a loopback server: our fetcher, on a fresh and on a kept connection,
 // against libcurl in this process (the same two ways) and the curl command, in the same run.
 // Prints the medians and the fetcher/curl ratio.
+#include "BenchMedians.h"
 #include "net/PageFetcher.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -8,7 +9,6 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -100,17 +100,6 @@ void curlCommand(benchmark::State& state) {
         }
     }
 }
-
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
 
 } // namespace
 

@@ -1,8 +1,12 @@
 // Time from the play command to sound: the radio page is written and shown as the play
 // command does, and the clock stops when the page's media clock first moves (currentTime > 0).
-// A direct MP3 stream (through the relay and without it) and an HLS playlist, both made with
-// ffmpeg and served on loopback, and
-// for reference the engine on its own: a page that is nothing but <audio autoplay> of the MP3.
+// A direct MP3 file (through the relay and without it), the same audio as a live station sends
+// it, a PLS station naming the file and an HLS playlist, made with ffmpeg and served on
+// loopback; for reference the engine on its own, a page that is nothing but <audio autoplay>
+// of the file or of the playlist (which the player view's hls.js drives). Prints each
+// station's median as a ratio to its reference; the counters split each time into its steps (milliseconds
+// from the step before), as the page saw them: where the time goes.
+#include "BenchMedians.h"
 #include "player/PlayCommand.h"
 #include "player/PlayerPage.h"
 #include "player/StreamRelay.h"
@@ -14,15 +18,20 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantMap>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,13 +49,29 @@ struct Rig {
 
 Rig* rig = nullptr;
 
-// Wall-clock milliseconds at which the first media element's clock first moved, or 0.
-double soundAt() {
-    double at = -1;
-    rig->view->page()->runJavaScript(u"window.__soundAt || 0"_s,
-                                     [&](const QVariant& v) { at = v.toDouble(); });
-    (void)QTest::qWaitFor([&] { return at >= 0; }, 10000);
-    return at;
+// The steps from the play command to sound, in the order they happen: each is the time from
+// the step before it to its own moment.
+const std::vector<std::pair<const char*, QString>> steps = {
+    {"program", u"navigation"_s},      // the page written and its navigation started
+    {"page", u"DOMContentLoaded"_s},   // loaded and parsed, the player's script run
+    {"toLoad", u"loadstart"_s},        // the media element made and told what to play
+    {"metadata", u"loadedmetadata"_s}, // the stream opened and its format read
+    {"canplay", u"canplay"_s},         // enough decoded to start
+    {"playing", u"playing"_s},         // the engine starts its clock
+    {"sound", u"sound"_s},             // the media clock first moved
+};
+
+// The moments the page noted (wall-clock milliseconds), empty before there is sound.
+QVariantMap marks() {
+    QVariantMap noted;
+    bool answered = false;
+    rig->view->page()->runJavaScript(u"window.__marks && window.__marks.sound ? window.__marks : null"_s,
+                                     [&](const QVariant& v) {
+                                         noted = v.toMap();
+                                         answered = true;
+                                     });
+    (void)QTest::qWaitFor([&] { return answered; }, 10000);
+    return noted;
 }
 
 void timeToSound(benchmark::State& state, const std::function<void()>& play) {
@@ -61,19 +86,26 @@ void timeToSound(benchmark::State& state, const std::function<void()>& play) {
 
         const double start = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
         play();
-        double at = 0;
+        QVariantMap noted;
         (void)QTest::qWaitFor(
             [&] {
                 QTest::qWait(20);
-                at = soundAt();
-                return at > 0;
+                noted = marks();
+                return !noted.isEmpty();
             },
             30000);
-        if (at <= 0) {
+        if (noted.isEmpty()) {
             state.SkipWithError("no sound within 30 s");
             break;
         }
-        state.SetIterationTime((at - start) / 1000.0);
+        state.SetIterationTime((noted.value(u"sound"_s).toDouble() - start) / 1000.0);
+        // A step the page did not see (no DOMContentLoaded hook yet, say) shows as 0.
+        double before = start;
+        for (const auto& [counter, mark] : steps) {
+            const double at = noted.value(mark).toDouble();
+            state.counters[counter] = at > 0 ? at - before : 0;
+            before = at > 0 ? at : before;
+        }
     }
 }
 
@@ -92,24 +124,39 @@ void directMp3WithoutRelay(benchmark::State& state) {
     radio(state, u"/radio.mp3"_s);
     rig->view->streamRelay()->setEnabled(true);
 }
+// A live station as a station server sends it: no length, a burst of audio, the connection
+// left open. The engine's own element never starts on such a stream (tried: no sound within
+// 30 s); through the relay it plays, so the file is its reference.
+void liveMp3(benchmark::State& state) {
+    radio(state, u"/live.mp3"_s);
+}
+void plsStation(benchmark::State& state) {
+    radio(state, u"/radio.pls"_s);
+}
 void hlsPlaylist(benchmark::State& state) {
     radio(state, u"/audio/list.m3u8"_s);
 }
-void engineAlone(benchmark::State& state) {
-    const QString page = u"<audio autoplay src=\"%1\"></audio>"_s.arg(rig->server.url(u"/radio.mp3"_s));
+void engineAlone(benchmark::State& state, const QString& path) {
+    const QString page = u"<audio autoplay src=\"%1\"></audio>"_s.arg(rig->server.url(path));
     timeToSound(state, [&] { rig->play->playTv(page); });
+}
+void engineAloneMp3(benchmark::State& state) {
+    engineAlone(state, u"/radio.mp3"_s);
+}
+void engineAloneHls(benchmark::State& state) {
+    engineAlone(state, u"/audio/list.m3u8"_s);
+}
+
+// A station's median against its reference's, with the goal it is held to.
+void printRatio(MedianReporter& reporter, const char* station, const char* reference, double goal) {
+    const double own = reporter.medians[station];
+    const double base = reporter.medians[reference];
+    if (own > 0 && base > 0)
+        std::printf("%-22s %6.0f ms, %-15s %6.0f ms: ratio %.2f (goal <= %.1f) %s\n", station, own, reference,
+                    base, own / base, goal, own / base <= goal ? "met" : "NOT MET");
 }
 
 } // namespace
-
-BENCHMARK(directMp3)->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(directMp3WithoutRelay)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(hlsPlaylist)->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(engineAlone)->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // A HOME whose sound device is ALSA's null sink: the media clock runs without sound hardware.
@@ -129,18 +176,35 @@ int main(int argc, char** argv) {
     if (!TestMedia::make(theRig.media.path()))
         return 1;
     TestMedia::serve(theRig.media.path(), theRig.server);
+    theRig.server.route(
+        "/radio.pls",
+        "[playlist]\nNumberOfEntries=1\nFile1=" + theRig.server.url(u"/radio.mp3"_s).toUtf8() +
+            "\nTitle1=Station\nLength1=-1\nVersion=2\n",
+        "audio/x-scpls");
+    QFile mp3(QDir(theRig.media.path()).filePath(u"radio.mp3"_s));
+    if (!mp3.open(QIODevice::ReadOnly))
+        return 1;
+    theRig.server.routeRaw("/live.mp3",
+                           "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Station\r\n\r\n" +
+                               mp3.readAll());
     theRig.view = std::make_unique<WebEngineBrowserView>(theRig.shell);
     theRig.view->makePlayerView();
     QWebEngineScript probe;
     probe.setName(u"sound-probe"_s);
     probe.setInjectionPoint(QWebEngineScript::DocumentCreation);
     probe.setWorldId(QWebEngineScript::MainWorld);
-    // Polls the media clock every few milliseconds: timeupdate comes only every 250 ms.
+    // Notes when each step of the page and its media element first happened (wall-clock
+    // milliseconds), and polls the media clock every few milliseconds: timeupdate comes only
+    // every 250 ms. Media events do not bubble; a listener on the document's capture path
+    // still hears them.
     probe.setSourceCode(
-        u"(function () { var id = setInterval(function () {"
-        u" var m = document.querySelector('audio, video');"
-        u" if (m && m.currentTime > 0) {"
-        u"  window.__soundAt = performance.timeOrigin + performance.now(); clearInterval(id); }"
+        u"(function () { const marks = window.__marks = {navigation: performance.timeOrigin};"
+        u" const now = () => performance.timeOrigin + performance.now();"
+        u" for (const name of ['DOMContentLoaded', 'loadstart', 'loadedmetadata', 'canplay', 'playing'])"
+        u"  document.addEventListener(name, () => { marks[name] = marks[name] || now(); }, true);"
+        u" const id = setInterval(function () {"
+        u"  const m = document.querySelector('audio, video');"
+        u"  if (m && m.currentTime > 0) { marks.sound = now(); clearInterval(id); }"
         u" }, 2); })();"_s);
     theRig.view->page()->scripts().insert(probe);
     theRig.view->resize(640, 480);
@@ -149,7 +213,22 @@ int main(int argc, char** argv) {
     theRig.play = std::make_unique<PlayCommand>(theRig.noDownloads, *theRig.page, theRig.dialogs);
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [name, function] :
+         {std::pair{"directMp3", &directMp3}, std::pair{"directMp3WithoutRelay", &directMp3WithoutRelay},
+          std::pair{"liveMp3", &liveMp3}, std::pair{"plsStation", &plsStation},
+          std::pair{"hlsPlaylist", &hlsPlaylist}, std::pair{"engineAloneMp3", &engineAloneMp3},
+          std::pair{"engineAloneHls", &engineAloneHls}})
+        benchmark::RegisterBenchmark(name, function)
+            ->Iterations(1)
+            ->Repetitions(10)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatio(reporter, "directMp3", "engineAloneMp3", 0.6);
+    printRatio(reporter, "liveMp3", "engineAloneMp3", 0.6);
+    printRatio(reporter, "plsStation", "engineAloneMp3", 0.6);
+    printRatio(reporter, "hlsPlaylist", "engineAloneHls", 1.0);
     benchmark::Shutdown();
     theRig.play.reset();
     theRig.page.reset();

@@ -182,19 +182,25 @@
         name.before(image);
     }
 
+    // The titles on air of a relayed stream that plays (one may have come already). The channel
+    // comes up only now: setting it up while the engine starts its media would delay the sound.
+    function listenForTitles(address) {
+        const announced = globalThis.__kveltoRelay;
+        if (!announced || announced.relay !== address)
+            return;
+        channelReady().then(() => relay.titleOf(address, title => {
+            if (title)
+                showOnAir(address, title);
+        }), () => {});
+    }
+
     // The address the engine is to play a station's direct stream from: the program's relay,
     // which reads the station itself (its title on air, old servers, drops); the station's own
     // address when the relay is not there.
     function relayed(url) {
         const announced = globalThis.__kveltoRelay;
-        if (announced && absolute(announced.station) === url) {
-            // The channel still comes up, for the titles on air (one may have come already).
-            channelReady().then(() => relay.titleOf(announced.relay, title => {
-                if (title)
-                    showOnAir(announced.relay, title);
-            }), () => {});
+        if (announced && absolute(announced.station) === url)
             return Promise.resolve(announced.relay);
-        }
         return channelReady().then(() => new Promise(resolve => {
             relay.relayAddress(url, address => resolve(address || url));
         }), () => url);
@@ -511,12 +517,34 @@
         return false;
     }
 
+    // A station named by a playlist starts being read as the page begins to be parsed, not once
+    // it is whole: the channel's first call and the read overlap the page's loading. The
+    // station is announced by a script of its own that runs just after this one, before the
+    // parser adds the page's first element.
+    let earlyRead = null;
+    let pageStarted = false;
+    const firstElement = new MutationObserver(() => {
+        firstElement.disconnect();
+        const announced = globalThis.__kveltoRelay;
+        const url = announced && absolute(announced.station);
+        if (pageStarted || !url || !looksPlaylist(url))
+            return;
+        earlyRead = {url, text: readStart(url)};
+        earlyRead.text.catch(() => {});
+    });
+    firstElement.observe(document, {childList: true, subtree: true});
+    function readStartOnce(url) {
+        const early = earlyRead;
+        earlyRead = null;
+        return early && early.url === url ? early.text : readStart(url);
+    }
+
     async function playListAt(media, url, depth) {
         if (depth >= MAX_PLAYLIST_DEPTH)
             return false;
         let text;
         try {
-            text = await readStart(url);
+            text = await readStartOnce(url);
         } catch (e) {
             return false;
         }
@@ -533,8 +561,10 @@
         stopCurrent(media);
         media.src = media.tagName === 'AUDIO' ? await relayed(url) : url;
         begin(media);
-        if (await started(media, null))
+        if (await started(media, null)) {
+            listenForTitles(media.src);
             return true;
+        }
         // Not media the engine knows: perhaps a playlist or HLS behind a plain address.
         return playListAt(media, url, depth);
     }
@@ -640,6 +670,7 @@
     }
 
     function start() {
+        pageStarted = true;
         fitUnsizedVideos();
         adapt(document);
         new MutationObserver(records => {
