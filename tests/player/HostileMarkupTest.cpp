@@ -197,9 +197,9 @@ TEST_F(HostileMarkup, ATvFragmentGetsNothingThroughTheProgram) {
         expectTheAttackGotNothing();
     }
     // No trace of the player's script in the page's world, and no channel to the program.
-    EXPECT_EQ(evaluate(u"typeof window.qt + typeof window.QWebChannel + typeof window.__kveltoLoadHls"_s)
-                  .toString(),
-              u"undefinedundefinedundefined"_s);
+    EXPECT_EQ(
+        evaluate(u"typeof window.qt + typeof window.QWebChannel + typeof window.__kveltoHls"_s).toString(),
+        u"undefinedundefinedundefined"_s);
 }
 
 TEST_F(HostileMarkup, AnOEmbedPlayerGetsNothingThroughTheProgram) {

@@ -63,7 +63,7 @@ protected:
                    u"JSON.stringify({state: "
                    u"(document.querySelector('audio,video')||{dataset:{}}).dataset.kveltoState,"
                    u" hlserr: (document.querySelector('audio,video')||{dataset:{}}).dataset.kveltoError, "
-                   u"hls: typeof window.Hls, loader: typeof window.__kveltoLoadHls,"
+                   u"hls: typeof window.Hls, loader: typeof window.__kveltoHls,"
                    u" mse: window.MediaSource && MediaSource.isTypeSupported('video/mp4; "
                    u"codecs=\"avc1.42E01E,mp4a.40.2\"'),"
                    u" err: ((document.querySelector('audio,video')||{}).error||{}).message,"
@@ -151,7 +151,7 @@ TEST_F(PlayerViewPlayback, OtherSitesPagesAreNotAdapted) {
     view.navigate(url(u"/site"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
     EXPECT_EQ(evaluate(u"document.querySelectorAll('object').length"_s).toInt(), 1);
-    EXPECT_FALSE(evaluate(u"typeof window.__kveltoLoadHls === 'function'"_s).toBool());
+    EXPECT_FALSE(evaluate(u"typeof window.__kveltoHls === 'function'"_s).toBool());
 }
 
 TEST_F(PlayerViewPlayback, VideoPagesOfTodayPlayTheirPlayer) {

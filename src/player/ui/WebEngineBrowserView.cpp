@@ -6,6 +6,7 @@
 #include "player/PlaybackState.h"
 #include "player/PopupGate.h"
 #include "player/StreamRelay.h"
+#include "player/ui/HlsLibraryLoader.h"
 #include "player/ui/PlayerRequestHeaders.h"
 
 #include <QFile>
@@ -80,6 +81,7 @@ void WebEngineBrowserView::makePlayerView() {
     channel->registerObject(u"streamRelay"_s, m_streamRelay);
     m_playback = new PlaybackState(this);
     channel->registerObject(u"playback"_s, m_playback);
+    channel->registerObject(u"libraries"_s, new HlsLibraryLoader(*page(), this));
     connect(m_streamRelay, &StreamRelay::titleChanged, m_playback,
             [this](const QString&, const QString& title) { m_playback->setOnAir(title); });
     page()->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
@@ -93,13 +95,10 @@ void WebEngineBrowserView::makePlayerView() {
         }
     });
 
-    // One script, so that the channel's client, hls.js and the player's own code stay in
-    // closures rather than in the world's globals. hls.js is only evaluated when a page meets
-    // an HLS stream: defining a function costs a quick pre-parse, not a full compile.
+    // One script, so that the channel's client and the player's own code stay in closures
+    // rather than in the world's globals.
     const QString source = u"(function () {\n"_s + resourceText(u":/qtwebchannel/qwebchannel.js"_s) +
-                           u"\nreturn QWebChannel;\n})(), function () {\nvar exports, module, define;\n"_s +
-                           resourceText(u":/hlsjs/hls.min.js"_s) +
-                           u"\nconst library = globalThis.Hls;\ndelete globalThis.Hls;\nreturn library;\n}"_s;
+                           u"\nreturn QWebChannel;\n})()"_s;
     QWebEngineScript script;
     script.setName(u"kvelto-player"_s);
     script.setSourceCode(resourceText(u":/gui/player/playerview.js"_s).trimmed() + u"("_s + source +

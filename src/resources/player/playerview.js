@@ -7,9 +7,9 @@
 // are opened and their first entry that plays is played, and HLS streams play through hls.js
 // where the engine has no HLS of its own.
 //
-// The program calls this function with what it needs: the web channel's client class and a
-// function that evaluates hls.js and returns its class.
-(function (QWebChannel, loadHlsLibrary) {
+// The program calls this function with the web channel's client class; hls.js comes into this
+// world from the program when a page first needs it.
+(function (QWebChannel) {
     'use strict';
     if (location.protocol !== 'file:')
         return;
@@ -77,6 +77,7 @@
                         relay = opened.objects.streamRelay;
                         relay.titleChanged.connect(showOnAir);
                         playback = opened.objects.playback;
+                        libraries = opened.objects.libraries;
                         playback.command.connect(obey);
                         resolve(reader);
                     });
@@ -88,6 +89,7 @@
     const reads = new Map();
     let relay = null;
     let playback = null;
+    let libraries = null;
 
     // The desktop's media controls, through the program: what the page's media does is told,
     // and what the controls ask is done to the first media element of the page.
@@ -396,10 +398,23 @@
         }
     }
 
+    // The class of hls.js, or null when it does not come. The program evaluates its own copy in
+    // this world when asked; the answer and the evaluation travel apart, so the class is looked
+    // for until it is there.
     let hlsClass = null;
     function hlsLibrary() {
         if (!hlsClass)
-            hlsClass = loadHlsLibrary();
+            hlsClass = channelReady().then(() => new Promise(resolve => {
+                libraries.load();
+                let tries = 0;
+                const look = () => {
+                    if (globalThis.__kveltoHls || ++tries > CHANNEL_TRIES)
+                        resolve(globalThis.__kveltoHls || null);
+                    else
+                        setTimeout(look, 10);
+                };
+                look();
+            }), () => null);
         return hlsClass;
     }
 
@@ -436,7 +451,7 @@
     }
 
     // Resolves true once the element can play, false on an error or when nothing comes.
-    function started(media, hls) {
+    function started(media, hls, Hls) {
         return new Promise(resolve => {
             let timer = 0;
             const finish = ok => {
@@ -459,7 +474,7 @@
             media.addEventListener('canplay', onPlayable);
             media.addEventListener('error', onError);
             if (hls)
-                hls.on(hlsLibrary().Events.ERROR, (event, data) => {
+                hls.on(Hls.Events.ERROR, (event, data) => {
                     if (data && data.fatal) {
                         media.dataset.kveltoError = String(data.details || data.type);
                         finish(false);
@@ -485,13 +500,13 @@
             begin(media);
             return started(media, null);
         }
-        const Hls = hlsLibrary();
+        const Hls = await hlsLibrary();
         if (!Hls || !Hls.isSupported())
             return false;
         media.removeAttribute('src');
         const hls = new Hls({enableWorker: true, lowLatencyMode: false, loader: ChannelLoader});
         hlsOf.set(media, hls);
-        const ok = started(media, hls);
+        const ok = started(media, hls, Hls);
         hls.on(Hls.Events.MANIFEST_PARSED, () => begin(media));
         // A station's titles on air, carried in its segments' ID3 tags.
         if (media.tagName === 'AUDIO')
