@@ -259,11 +259,13 @@ TEST_F(MediaReaderTest, BoundsSizeTimeAndReadersAtOnce) {
         }
     });
     reader.treatAsPublic(static_cast<quint16>(silent.port()));
-    reader.limits().silence = 1500ms;
+    // Under a compiler's load beside the suite, six loopback connections have taken over a
+    // second: the silence leaves them room to come before the first readers end.
+    reader.limits().silence = 3000ms;
     QList<int> numbers;
     for (int i = 0; i < 9; ++i)
         numbers << reader.open(u"http://127.0.0.1:%1/%2.ts"_s.arg(silent.port()).arg(i), {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return connections == 6; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connections == 6; }, 2500));
     EXPECT_EQ(reader.activeReaders(), 6);
     for (int i = 0; i < numbers.size(); ++i) {
         // The queued three start when the first six have ended (whether the network stack
