@@ -80,10 +80,8 @@ void timeToSound(benchmark::State& state, const std::function<void()>& play) {
         bool blank = false;
         const auto c =
             QObject::connect(rig->view->page(), &QWebEnginePage::loadFinished, [&] { blank = true; });
-        // A view that has shown nothing is blank already and loads nothing.
-        const bool shownBefore = !rig->view->url().isEmpty();
         rig->view->navigate(u"about:blank"_s);
-        (void)QTest::qWaitFor([&] { return blank || !shownBefore; }, 10000);
+        (void)QTest::qWaitFor([&] { return blank; }, 10000);
         QObject::disconnect(c);
 
         const double start = static_cast<double>(QDateTime::currentMSecsSinceEpoch());

@@ -129,11 +129,6 @@ void WebEngineBrowserView::navigate(const QString& target) {
             m_playback->startItem(QString());
         }
     }
-    // A view that has shown nothing yet is blank already: loading about:blank into it would
-    // only start one more of the engine's processes (about 8 MB) in the first seconds.
-    if (!m_shownAnything && target == u"about:blank"_s)
-        return;
-    m_shownAnything = true;
     setUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
 }
 
@@ -147,7 +142,6 @@ void WebEngineBrowserView::showGenerated(const QString& html) {
         m_playback->startItem(QString());
     }
     m_shownRow.clear();
-    m_shownAnything = true;
     setHtml(html, QUrl(u"about:blank"_s));
 }
 

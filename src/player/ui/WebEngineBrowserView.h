@@ -65,5 +65,4 @@ private:
     StreamRelay* m_streamRelay = nullptr;
     PlaybackState* m_playback = nullptr;
     QString m_shownRow;
-    bool m_shownAnything = false; // a page or generated HTML was asked for
 };
