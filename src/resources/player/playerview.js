@@ -50,39 +50,44 @@
         return /^\s*#EXTM3U/.test(text) && /#EXT-X-(TARGETDURATION|STREAM-INF|MEDIA-SEQUENCE)/.test(text);
     }
 
+    // What the engine or the program puts into this world at a moment of its own choosing: get()
+    // is asked every 10 ms until it gives something, for at most 15 s (then null).
+    function lookFor(get) {
+        return new Promise(resolve => {
+            let tries = 0;
+            const look = () => {
+                const found = get();
+                if (found || ++tries > CHANNEL_TRIES)
+                    resolve(found || null);
+                else
+                    setTimeout(look, 10);
+            };
+            look();
+        });
+    }
+
     // The program's reader, once the web channel is up; opened when first needed, so that a
     // page that reads nothing (a direct stream) does not wait on it.
     let channel = null;
     function channelReady() {
         if (!channel)
-            channel = new Promise((resolve, reject) => {
-                // The engine puts the transport into this world by itself, at a moment of its own
-                // choosing: it is looked for until it is there.
-                let tries = 0;
-                const connect = () => {
-                    if (typeof qt === 'undefined' || !qt.webChannelTransport) {
-                        if (++tries > CHANNEL_TRIES)
-                            reject(new Error('no channel to the program'));
-                        else
-                            setTimeout(connect, 10);
-                        return;
-                    }
-                    new QWebChannel(qt.webChannelTransport, opened => {
-                        const reader = opened.objects.mediaReader;
-                        reader.changed.connect(number => {
-                            const read = reads.get(number);
-                            if (read)
-                                pull(reader, number, read);
-                        });
-                        relay = opened.objects.streamRelay;
-                        relay.titleChanged.connect(showOnAir);
-                        playback = opened.objects.playback;
-                        libraries = opened.objects.libraries;
-                        playback.command.connect(obey);
-                        resolve(reader);
+            channel = lookFor(() => typeof qt !== 'undefined' && qt.webChannelTransport).then(transport => {
+                if (!transport)
+                    throw new Error('no channel to the program');
+                return new Promise(resolve => new QWebChannel(transport, opened => {
+                    const reader = opened.objects.mediaReader;
+                    reader.changed.connect(number => {
+                        const read = reads.get(number);
+                        if (read)
+                            pull(reader, number, read);
                     });
-                };
-                connect();
+                    relay = opened.objects.streamRelay;
+                    relay.titleChanged.connect(showOnAir);
+                    playback = opened.objects.playback;
+                    libraries = opened.objects.libraries;
+                    playback.command.connect(obey);
+                    resolve(reader);
+                }));
             });
         return channel;
     }
@@ -399,22 +404,14 @@
     }
 
     // The class of hls.js, or null when it does not come. The program evaluates its own copy in
-    // this world when asked; the answer and the evaluation travel apart, so the class is looked
-    // for until it is there.
+    // this world when asked; the answer and the evaluation travel apart.
     let hlsClass = null;
     function hlsLibrary() {
         if (!hlsClass)
-            hlsClass = channelReady().then(() => new Promise(resolve => {
+            hlsClass = channelReady().then(() => {
                 libraries.load();
-                let tries = 0;
-                const look = () => {
-                    if (globalThis.__kveltoHls || ++tries > CHANNEL_TRIES)
-                        resolve(globalThis.__kveltoHls || null);
-                    else
-                        setTimeout(look, 10);
-                };
-                look();
-            }), () => null);
+                return lookFor(() => globalThis.__kveltoHls);
+            }, () => null);
         return hlsClass;
     }
 
