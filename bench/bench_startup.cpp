@@ -7,8 +7,9 @@
 // memory (private pages of the main process, without the web engine's processes) at that moment;
 // then, 1.5 s later, the proportional set size of all its processes (the web engine's included,
 // each shared page counted once) and the main process's peak resident memory.
-// The program's main() first asks for large heap pages, so its starts here do the same; the bare
-// window is measured without them (the baseline) and with them (what the frameworks alone gain).
+// The program's main() first asks for large heap pages, so its starts here do the same; the program
+// over 10 rows is also measured without them (what they gain and cost it), and the bare window
+// without them (the baseline) and with them (what the frameworks alone gain).
 //
 //   bench_startup [rounds [other-build's-bench_startup]]     (default 7 rounds)
 #include "BenchTitles.h"
@@ -189,7 +190,7 @@ private:
 };
 
 int child(int argc, char** argv, const QString& mode, const QString& dir) {
-    if (mode != u"bare")
+    if (mode == u"program" || mode.endsWith(u"-large-pages"))
         LargeHeapPages::enable(); // as main() does
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -330,9 +331,12 @@ int main(int argc, char** argv) {
     const std::pair<const char*, std::string> starts[] = {{"bare", small.path().toStdString()},
                                                           {"program", small.path().toStdString()},
                                                           {"program", large.path().toStdString()},
+                                                          {"program-small-pages", small.path().toStdString()},
                                                           {"bare-large-pages", small.path().toStdString()}};
     const char* names[] = {"bare window", "program, 3 x 10 rows", "program, 3 x 100,000 rows",
-                           "bare window, large pages"};
+                           "program 3x10, small pages", "bare window, large pages"};
+    // Each start's heap setting, for the bare window to compare it with.
+    const bool largePages[] = {false, true, true, false, true};
     constexpr int kinds = int(std::size(starts));
     std::map<std::pair<std::size_t, int>, std::vector<double>> times, complete, memory, pss, peak;
     std::map<std::pair<std::size_t, int>, int> rows;
@@ -342,7 +346,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < kinds; ++i) {
             for (std::size_t b = 0; b < builds.size(); ++b) {
-                if (b > 0 && i == kinds - 1)
+                if (b > 0 && i >= kinds - 2)
                     continue; // an older build knows no such start
                 Sample sample;
                 if (!runChild(builds[b], starts[i].first, starts[i].second, sample)) {
@@ -377,11 +381,15 @@ int main(int argc, char** argv) {
         const double barePss = median(pss[{b, 0}]);
         const double barePeak = median(peak[{b, 0}]);
         for (int i = 1; i < kinds - 1 && barePss > 0; ++i) {
-            const double ratioLarge = bareLarge > 0 ? median(times[{b, i}]) / bareLarge : 0;
-            std::printf("  %-26s %.2f x bare with large pages  all processes %6.1f MB (%.2f x bare, "
-                        "proportional set size, settled)  main process peak %6.1f MB (%+.1f over bare)\n",
-                        names[i], ratioLarge, median(pss[{b, i}]), median(pss[{b, i}]) / barePss,
-                        median(peak[{b, i}]), median(peak[{b, i}]) - barePeak);
+            if (times[{b, i}].empty())
+                continue;
+            const double sameSetting = largePages[i] ? bareLarge : bare;
+            const double ratioSame = sameSetting > 0 ? median(times[{b, i}]) / sameSetting : 0;
+            std::printf(
+                "  %-26s %.2f x bare with the same heap setting (%s)  all processes %6.1f MB (%.2f x bare, "
+                "proportional set size, settled)  main process peak %6.1f MB (%+.1f over bare)\n",
+                names[i], ratioSame, largePages[i] ? "large pages" : "small pages", median(pss[{b, i}]),
+                median(pss[{b, i}]) / barePss, median(peak[{b, i}]), median(peak[{b, i}]) - barePeak);
         }
         std::printf("  300,000 rows cost %.1f MB of own memory over 3 x 10 rows\n",
                     median(memory[{b, 2}]) - median(memory[{b, 1}]));
