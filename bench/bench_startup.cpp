@@ -377,7 +377,8 @@ int main(int argc, char** argv) {
                         median(memory[{b, i}]), rows[{b, i}]);
         }
         // Against the bare window with the same heap setting, and the memory of all the processes.
-        const double bareLarge = median(times[{b, kinds - 1}]);
+        // An older build's run has no bare window with large pages: this build's stands in for it.
+        const double bareLarge = median(times[{times[{b, kinds - 1}].empty() ? 0 : b, kinds - 1}]);
         const double barePss = median(pss[{b, 0}]);
         const double barePeak = median(peak[{b, 0}]);
         for (int i = 1; i < kinds - 1 && barePss > 0; ++i) {

@@ -2,6 +2,7 @@
 
 #include "base/AppInfo.h"
 #include "base/Site.h"
+#include "base/ui/ButtonIcons.h"
 #include "settings/ThemeCatalog.h"
 #include "ui_MainWindow.h"
 
@@ -54,15 +55,15 @@ QLabel* dressMainWindow(Ui::MainWindow& ui, QWidget& form, const Site& site) {
     }
 
     // Button pictures.
-    ui.sBitBtn2->setIcon(form.style()->standardIcon(QStyle::SP_MediaPlay));
-    ui.sBitBtn6->setIcon(form.style()->standardIcon(QStyle::SP_ArrowDown));
-    ui.sBitBtn8->setIcon(form.style()->standardIcon(QStyle::SP_MediaVolume));
-    ui.FavoritesBitBtn->setIcon(form.style()->standardIcon(QStyle::SP_DirHomeIcon));
-    ui.sBitBtn1->setIcon(form.style()->standardIcon(QStyle::SP_DialogCloseButton));
-    ui.sBitBtn3->setIcon(form.style()->standardIcon(QStyle::SP_BrowserReload));
-    ui.sBitBtn4->setIcon(form.style()->standardIcon(QStyle::SP_DialogHelpButton));
-    ui.sBitBtn5->setIcon(form.style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ui.sBitBtn9->setIcon(form.style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    setStandardIcon(*ui.sBitBtn2, QStyle::SP_MediaPlay);
+    setStandardIcon(*ui.sBitBtn6, QStyle::SP_ArrowDown);
+    setStandardIcon(*ui.sBitBtn8, QStyle::SP_MediaVolume);
+    setStandardIcon(*ui.FavoritesBitBtn, QStyle::SP_DirHomeIcon);
+    setStandardIcon(*ui.sBitBtn1, QStyle::SP_DialogCloseButton);
+    setStandardIcon(*ui.sBitBtn3, QStyle::SP_BrowserReload);
+    setStandardIcon(*ui.sBitBtn4, QStyle::SP_DialogHelpButton);
+    setStandardIcon(*ui.sBitBtn5, QStyle::SP_FileDialogContentsView);
+    setStandardIcon(*ui.sBitBtn9, QStyle::SP_FileDialogNewFolder);
 
     dressAboutPanel(ui, site);
     // The search caption is black like its box, whatever the theme.

@@ -1,6 +1,7 @@
 #include "catalog/ui/GridBinding.h"
 
 #include "catalog/Query.h"
+#include "settings/ui/ThemeApplier.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -15,7 +16,9 @@ void bindGrid(QTableView* grid, Query& query) {
     grid->verticalHeader()->setDefaultSectionSize(18);
     // Fixed row heights: a reset of 100,000 rows measures nothing.
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setStyleSheet(u"QTableView { background: white; color: black; }"_s);
+    // Black on white in every theme: a rule of the theme's style sheet (a sheet of the list's own
+    // would give each list a style object and a polish of its own, some 80 KB each).
+    ThemeApplier::markSection(*grid, u"LIST"_s);
     grid->setModel(&query);
 
     const auto follow = [grid, &query] {

@@ -2,6 +2,7 @@
 
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"
+#include "base/ui/ButtonIcons.h"
 #include "base/ui/ButtonKeys.h"
 #include "catalog/Catalog.h"
 #include "catalog/ui/GridBinding.h"
@@ -30,9 +31,9 @@ FavoritesWindow::FavoritesWindow(Catalog& catalog, CurrentItems& currentItems, P
     // Tabs of 99 pixels in all: the width, 2 + 2 of padding and 1 + 1 of border.
     m_ui->sPageControl1->tabBar()->setStyleSheet(u"QTabBar::tab { width: 93px; padding: 4px 2px; }"_s);
     m_ui->sPageControl1->tabBar()->setExpanding(false);
-    m_ui->StartsBitBtn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    m_ui->DelsBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    m_ui->ClosesBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+    setStandardIcon(*m_ui->StartsBitBtn, QStyle::SP_MediaPlay);
+    setStandardIcon(*m_ui->DelsBitBtn, QStyle::SP_DialogCancelButton);
+    setStandardIcon(*m_ui->ClosesBitBtn, QStyle::SP_DialogNoButton);
 
     catalog.bindFavoriteItems(m_items, this);
     bindGrid(m_ui->sDBGrid1, catalog.favoriteVideos);

@@ -3,7 +3,9 @@
 #include "settings/ThemeCatalog.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +20,13 @@ QColor blend(const QColor& a, const QColor& b, double towardB) {
 } // namespace
 
 ThemeApplier::ThemeApplier() : m_current(ThemeCatalog::defaultName()) {}
+
+void ThemeApplier::markSection(QWidget& widget, const QString& section) {
+    widget.setProperty("kveltoSection", section);
+    // A widget polished already takes the property's rules only when polished again.
+    widget.style()->unpolish(&widget);
+    widget.style()->polish(&widget);
+}
 
 QString ThemeApplier::apply(const QString& themeName) {
     QString resolved = ThemeCatalog::resolve(themeName);
@@ -82,6 +91,7 @@ QStatusBar { background: %statusBar%; color: %statusBarText%; }
 QStatusBar QLabel { color: %statusBarText%; }
 *[kveltoSection="PANEL"] { background: %panel%; color: %panelText%; }
 *[kveltoSection="PANEL"] QLabel { color: %panelText%; }
+QTableView[kveltoSection="LIST"] { background: white; color: black; }
 QHeaderView::section { background: %button%; color: %buttonText%; border: none; border-right: 1px solid %border%; border-bottom: 1px solid %border%; padding: 2px 4px; }
 )"_s.replace(u"%border%"_s, c.border)
         .replace(u"%tabText%"_s, c.tabText)

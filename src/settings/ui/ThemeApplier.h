@@ -5,13 +5,20 @@
 #include <QPalette>
 #include <QString>
 
+class QWidget;
+
 // Draws the whole application in one of the program's themes: the Fusion style, a palette
 // set on the application (so every open window redraws at once and later windows take it),
 // and a small style sheet for the parts a palette does not reach: tabs, the status bar,
-// grid headers and the widgets marked with the dynamic property kveltoSection="PANEL".
-// The property is read when a widget is polished, so set it before the widget is shown.
+// grid headers, the widgets marked with the dynamic property kveltoSection="PANEL", and the
+// lists marked kveltoSection="LIST" (black on white in every theme).
+// The property is read when a widget is polished: set it before the widget is shown, or by
+// markSection.
 class ThemeApplier {
 public:
+    // Marks a widget as one of those sections at any time, the theme drawn already or not.
+    static void markSection(QWidget& widget, const QString& section);
+
     // The theme in force before the first apply.
     ThemeApplier();
 
