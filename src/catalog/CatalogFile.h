@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -107,23 +106,6 @@ public:
     }
 
 private:
-    // An entry read for import, with the playlist it came from.
-    struct ImportEntry {
-        PlaylistEntry entry;
-        QString origin;
-    };
-    // Reading, checking and storing: each step adds its problems to the result, and the next
-    // runs only when there are no errors.
-    static QList<ImportEntry> readPlaylists(MediaKind kind, const QList<PlaylistSource>& playlists,
-                                            ImportResult& result);
-    // Leaves out the entries that do not fit the catalog's columns, naming each.
-    void checkEntries(MediaKind kind, QList<ImportEntry>& entries, ImportResult& result);
-    void storeEntries(MediaKind kind, const QList<ImportEntry>& entries, const Progress& progress,
-                      ImportResult& result);
-    [[nodiscard]] QSet<std::pair<QString, QString>> presentRows(MediaKind kind, qsizetype expected);
-    [[nodiscard]] static QString storedAddress(MediaKind kind, const PlaylistEntry& entry);
-    // An entry's address with its headers, as rows are told apart.
-    [[nodiscard]] static QString rowKey(const PlaylistEntry& entry);
     Database& database();
 
     QString m_path;
