@@ -1,6 +1,8 @@
 #include "catalog/PlaylistReader.h"
 
 #include "catalog/CsvRecords.h"
+#include "catalog/M3uRecords.h"
+#include "catalog/PlaylistCollector.h"
 #include "net/CharsetDecoder.h"
 
 #include <QMap>
@@ -65,178 +67,11 @@ QList<QStringView> splitLines(const QString& text) {
 const QString badAddress =
     u"неверный адрес «%1»: нужен полный адрес со схемой и узлом, например http://example.com/stream"_s;
 
-class Collector {
-public:
-    Collector(Playlist& list, QUrl base) : m_list(list), m_base(std::move(base)) {}
-    void error(int line, const QString& text) { m_list.errors.append({line, text}); }
-    void warning(int line, const QString& text) { m_list.warnings.append({line, text}); }
-    void guide(const QString& address) {
-        if (!address.isEmpty() && !m_list.guideAddresses.contains(address))
-            m_list.guideAddresses.append(address);
-    }
-
-    // An entry as the list writes it; `headers` are what directives before it asked for, which
-    // a '|' tail after the address overrides.
-    void entry(const QString& title, const QString& text, int line, StreamHeaders headers = {},
-               const ChannelAttributes& channel = {}) {
-        HeadedAddress headed = HeadedAddress::split(text);
-        for (const QString& key : headed.ignoredKeys)
-            warning(
-                line,
-                u"«%1» после «|» не поддерживается и пропущено; берутся только Referer и User-Agent"_s.arg(
-                    key));
-        QString address = headed.address;
-        if (m_base.isValid() && QUrl(address).isRelative() && !address.contains(u'\\'))
-            address = m_base.resolved(QUrl(address)).toString();
-        if (const QString why = PlaylistReader::whyNotPlayable(address); !why.isEmpty()) {
-            error(line, why);
-            return;
-        }
-        if (!headed.headers.referer.isEmpty())
-            headers.referer = headed.headers.referer;
-        if (!headed.headers.userAgent.isEmpty())
-            headers.userAgent = headed.headers.userAgent;
-        m_list.entries.append({title.isEmpty() ? address : title, address, headers, line, channel});
-    }
-
-private:
-    Playlist& m_list;
-    QUrl m_base;
-};
-
 bool startsWithCi(QStringView text, QStringView prefix) {
     return text.startsWith(prefix, Qt::CaseInsensitive);
 }
 
-bool startsWithCi(QByteArrayView line, QByteArrayView prefix) {
-    return line.size() >= prefix.size() &&
-           qstrnicmp(line.data(), prefix.size(), prefix.data(), prefix.size()) == 0;
-}
-
-QString fromUtf8(QByteArrayView bytes) {
-    return QString::fromUtf8(bytes.data(), bytes.size());
-}
-
-// The title of an #EXTINF line: what follows the first comma outside quoted attribute values.
-QString extinfTitle(QByteArrayView line) {
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ',' && !quoted)
-            return fromUtf8(line.sliced(i + 1).trimmed());
-    }
-    return {};
-}
-
-// The value of attribute `name` (name="value") of an #EXTINF or #EXTM3U line, before its
-// title; null when the line has none.
-QString extinfAttribute(QByteArrayView line, QByteArrayView name) {
-    qsizetype at = 0;
-    while (true) {
-        at = QByteArrayView(line).indexOf(name, at);
-        if (at < 0)
-            return {};
-        const qsizetype valueStart = at + name.size() + 2;
-        const bool wholeName = at == 0 || line[at - 1] == ' ' || line[at - 1] == ':' || line[at - 1] == '\t';
-        if (wholeName && valueStart <= line.size() && line.sliced(at + name.size()).startsWith("=\"")) {
-            const qsizetype end = line.indexOf('"', valueStart);
-            if (end < 0)
-                return {};
-            return fromUtf8(line.sliced(valueStart, end - valueStart).trimmed());
-        }
-        at += name.size();
-    }
-}
-
-ChannelAttributes channelAttributes(QByteArrayView line) {
-    // Only what stands before the title: a title may itself hold `name="…"`.
-    bool quoted = false;
-    qsizetype end = line.size();
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ',' && !quoted) {
-            end = i;
-            break;
-        }
-    }
-    const QByteArrayView head = line.first(end);
-    return {extinfAttribute(head, "tvg-id"), extinfAttribute(head, "tvg-name"),
-            extinfAttribute(head, "tvg-logo"), extinfAttribute(head, "group-title")};
-}
-
-// The programme guides an #EXTM3U header names: url-tvg, x-tvg-url or tvg-url, each possibly a
-// comma-separated list.
-void readGuideAddresses(QByteArrayView header, Collector& out) {
-    for (const QByteArrayView name :
-         {QByteArrayView("url-tvg"), QByteArrayView("x-tvg-url"), QByteArrayView("tvg-url")})
-        for (const QString& address : extinfAttribute(header, name).split(u',', Qt::SkipEmptyParts))
-            out.guide(address.trimmed());
-}
-
-// Whether a line of an M3U that is no directive means to be an entry: an address, or a path
-// (which is then refused as one). Other lines ("=====Sports=====") decorate the list.
-bool looksLikeEntry(QByteArrayView line) {
-    static const QRegularExpression shape(
-        u"^[A-Za-z][A-Za-z0-9+.-]*:|[/\\\\]|\\.[A-Za-z0-9]{2,5}(\\|.*)?$"_s);
-    return shape.match(QString::fromUtf8(line.data(), line.size())).hasMatch();
-}
-
-// The value of an #EXTVLCOPT line's option `name` ("#EXTVLCOPT:http-referrer=…"); null when
-// the line sets another one.
-QString vlcOption(QByteArrayView line, QByteArrayView name) {
-    const QByteArrayView option = line.sliced(qstrlen("#EXTVLCOPT:")).trimmed();
-    if (!startsWithCi(option, name) || option.size() <= name.size() || option[name.size()] != '=')
-        return {};
-    return fromUtf8(option.sliced(name.size() + 1).trimmed());
-}
-
-void readM3u(const QList<QByteArrayView>& lines, Collector& out) {
-    QString title;
-    StreamHeaders headers;
-    ChannelAttributes channel;
-    int titleLine = 0; // the line of an #EXTINF still waiting for its address
-    for (int i = 0; i < lines.size(); ++i) {
-        const QByteArrayView line = lines[i].trimmed();
-        if (line.isEmpty())
-            continue;
-        if (line.startsWith('#')) {
-            if (startsWithCi(line, "#EXTINF:")) {
-                if (titleLine > 0)
-                    out.warning(titleLine, u"у записи #EXTINF нет адреса, она пропущена"_s);
-                title = extinfTitle(line);
-                channel = channelAttributes(line);
-                titleLine = i + 1;
-            } else if (startsWithCi(line, "#EXTM3U")) {
-                readGuideAddresses(line, out);
-            } else if (startsWithCi(line, "#EXTGRP:")) {
-                if (channel.group.isEmpty())
-                    channel.group = fromUtf8(line.sliced(qstrlen("#EXTGRP:")).trimmed());
-            } else if (startsWithCi(line, "#EXTVLCOPT:")) {
-                if (const QString referer = vlcOption(line, "http-referrer"); !referer.isNull())
-                    headers.referer = referer;
-                if (const QString agent = vlcOption(line, "http-user-agent"); !agent.isNull())
-                    headers.userAgent = agent;
-            }
-            continue; // #EXTM3U, #EXTGRP, #KODIPROP and comments
-        }
-        if (!looksLikeEntry(line)) {
-            out.warning(i + 1,
-                        u"строка «%1» — не адрес и не директива, пропущена"_s.arg(fromUtf8(line).left(80)));
-            continue;
-        }
-        out.entry(title, fromUtf8(line), i + 1, headers, channel);
-        title.clear();
-        headers = {};
-        channel = {};
-        titleLine = 0;
-    }
-    if (titleLine > 0)
-        out.warning(titleLine, u"у записи #EXTINF нет адреса, она пропущена"_s);
-}
-
-void readPls(const QList<QStringView>& lines, Collector& out) {
+void readPls(const QList<QStringView>& lines, PlaylistCollector& out) {
     struct Item {
         QString address;
         QString title;
@@ -283,7 +118,7 @@ void readPls(const QList<QStringView>& lines, Collector& out) {
 
 // A file of "title,address" records (CsvRecords); a first record whose second field is no address
 // is a header. False when not one record was such a pair: then the file is no such list.
-bool readCsv(const QString& text, Collector& out) {
+bool readCsv(const QString& text, PlaylistCollector& out) {
     int pairs = 0;
     bool first = true;
     const auto record = [&](int line, const QStringList& fields) {
@@ -301,23 +136,12 @@ bool readCsv(const QString& text, Collector& out) {
     return pairs > 0;
 }
 
-// An HLS playlist names the segments or variants of one stream.
-int hlsLine(const QList<QByteArrayView>& lines) {
-    for (int i = 0; i < lines.size(); ++i) {
-        const QByteArrayView line = lines[i].trimmed();
-        if (startsWithCi(line, "#EXT-X-TARGETDURATION") || startsWithCi(line, "#EXT-X-MEDIA-SEQUENCE") ||
-            startsWithCi(line, "#EXT-X-STREAM-INF"))
-            return i + 1;
-    }
-    return 0;
-}
-
 enum class Format { M3u, Pls, Csv, Page, Json };
 
 Format formatOf(const QList<QByteArrayView>& lines) {
     static const QRegularExpression plsKey(u"^file\\d+\\s*="_s, QRegularExpression::CaseInsensitiveOption);
     for (const QByteArrayView raw : lines) {
-        const QString line = fromUtf8(raw.trimmed());
+        const QString line = QString::fromUtf8(raw.trimmed());
         if (line.isEmpty())
             continue;
         if (startsWithCi(line, u"[playlist]") || plsKey.match(line).hasMatch())
@@ -348,7 +172,7 @@ QByteArray fromUtf16(const QByteArray& bytes) {
 const QString notAList =
     u"это не список воспроизведения: %1; нужен список M3U, PLS или CSV «название,адрес»"_s;
 
-void readList(const QByteArray& body, Collector& out, Playlist& list) {
+void readList(const QByteArray& body, PlaylistCollector& out, Playlist& list) {
     const QList<QByteArrayView> lines = splitByteLines(body);
     switch (formatOf(lines)) {
     case Format::Pls:
@@ -367,13 +191,13 @@ void readList(const QByteArray& body, Collector& out, Playlist& list) {
         }
         return;
     case Format::M3u:
-        if (const int line = hlsLine(lines)) {
+        if (const int line = M3uRecords::hlsLine(lines)) {
             out.error(line, u"это HLS-плейлист одного потока, а не список каналов; чтобы добавить поток, "
                             u"импортируйте его адрес одной записью: строкой адреса в файле .m3u или "
                             u"строкой «название,адрес» в файле .csv"_s);
             return;
         }
-        readM3u(lines, out);
+        M3uRecords::read(lines, out);
         // Lines that were skipped and none an entry: prose, not a list.
         if (list.entries.isEmpty() && list.errors.isEmpty() && !list.warnings.isEmpty()) {
             list.warnings.clear();
@@ -416,7 +240,7 @@ bool PlaylistReader::isPlayableAddress(const QString& address) {
 
 Playlist PlaylistReader::read(const QByteArray& bytes, const QUrl& base) {
     Playlist list;
-    Collector out(list, base);
+    PlaylistCollector out(list, base);
     const QByteArray text = fromUtf16(bytes);
     if (const int line = firstBinaryLine(text)) {
         out.error(line, u"файл двоичный, это не список воспроизведения"_s);
