@@ -1,6 +1,7 @@
 #include "catalog/StationDirectory.h"
 
 #include "base/Version.h"
+#include "settings/IniFile.h"
 
 #include <QDnsLookup>
 #include <QJsonArray>
@@ -56,6 +57,14 @@ QList<DirectoryStation> stationsOf(const QByteArray& body) {
 StationDirectory::StationDirectory(QStringList servers, QObject* parent)
     : QObject(parent), m_servers(std::move(servers)), m_looked(!m_servers.isEmpty()) {
     std::shuffle(m_servers.begin(), m_servers.end(), std::mt19937(QRandomGenerator::global()->generate()));
+}
+
+QStringList StationDirectory::configuredServers(const IniFile& settings) {
+    QStringList servers;
+    for (const QString& server :
+         settings.ReadString(u"Directory"_s, u"servers"_s, QString()).split(u',', Qt::SkipEmptyParts))
+        servers << server.trimmed();
+    return servers;
 }
 
 StationDirectory::~StationDirectory() = default;

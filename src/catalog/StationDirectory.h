@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 
+class IniFile;
 class QNetworkReply;
 
 // A station found in the public directory of internet radio stations (radio-browser).
@@ -31,6 +32,9 @@ class StationDirectory : public QObject {
     Q_OBJECT
 public:
     explicit StationDirectory(QStringList servers, QObject* parent = nullptr);
+    // The servers the settings name (Config.ini [Directory] servers=, comma-separated); none
+    // means those the DNS names.
+    [[nodiscard]] static QStringList configuredServers(const IniFile& settings);
     ~StationDirectory() override;
 
     // The proxy the program's downloads use now (none when the host is empty).

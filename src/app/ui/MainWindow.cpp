@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 
+#include "app/ui/GuideTabFollower.h"
 #include "app/ui/HiddenMenu.h"
 #include "app/ui/MainWindowLook.h"
 #include "app/ui/WindowAccessibility.h"
@@ -39,7 +40,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -75,11 +75,13 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
     connect(m_ui->sPageControl2, &QTabWidget::currentChanged, this, [this] {
         if (!m_selectingByProgram)
             run([this] { activeListChanged(); });
-        // The guide tab follows the list in front, however it came to the front.
-        if (guideTabShown())
-            run([this] { showGuideTab(false); });
     });
-    connectGuideTab();
+    m_guideFollower = std::make_unique<GuideTabFollower>(
+        GuideTabFollower::Window{
+            *m_ui->sPageControl1, *m_ui->sTabSheet6, *m_ui->sPageControl2, [this] { return activeList(); },
+            [this] { return statusText(); }, [this](const QString& text) { showStatus(text); },
+            [this] { restoreStatus(); }, [this](const std::function<void()>& command) { run(command); }},
+        m_services.guideTab);
     // Activation, not a change of index: picking the theme already shown applies and stores it again.
     connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { themeChosen(); }); });
 
@@ -112,8 +114,6 @@ void MainWindow::setUp() {
     m_settingsTab->load();
     m_services.startPage.start();
     m_services.updateCheck.atStartup();
-    // Guides older than twelve hours are read again once the program has settled.
-    QTimer::singleShot(5000, this, [this] { m_services.guideTab.updateWhenDue(); });
 }
 
 void MainWindow::bindCatalog(Catalog& catalog) {
@@ -123,15 +123,8 @@ void MainWindow::bindCatalog(Catalog& catalog) {
     bindGrid(m_ui->sDBGrid2, catalog.channels);
     bindGrid(m_ui->sDBGrid1, catalog.stations);
     connect(&catalog.videos, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Video); });
-    connect(&catalog.channels, &Query::dataChange, this, [this] {
-        dataSourceChange(MediaKind::Tv);
-        // Picking another channel moves the guide tab to it.
-        if (guideTabShown())
-            run([this] { showGuideTab(false); });
-    });
-    catalog.channels.setToolTip([this](const QString& title, const QString& fragment) {
-        return m_services.guideTab.toolTip(title, fragment);
-    });
+    connect(&catalog.channels, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Tv); });
+    m_guideFollower->follow(catalog.channels);
     connect(&catalog.stations, &Query::dataChange, this, [this] { dataSourceChange(MediaKind::Radio); });
 }
 
@@ -142,37 +135,6 @@ void MainWindow::setOtherWindows(FavoritesWindow* favorites, AddOnsDialog* addOn
 
 void MainWindow::run(const std::function<void()>& command) {
     reportingFailures(m_ports.dialogs, command);
-}
-
-void MainWindow::connectGuideTab() {
-    connect(m_ui->sPageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (guideTabShown())
-            run([this] { showGuideTab(true); });
-    });
-    // The guides read in the background: the tab shows what came, the status line what failed.
-    connect(&m_services.guideTab, &GuideTab::updated, this, [this](const QStringList& failures) {
-        if (guideTabShown())
-            run([this] { showGuideTab(false); });
-        if (!failures.isEmpty()) {
-            showStatus(u"Программа передач не обновлена: "_s + failures.join(u"; "_s));
-            QTimer::singleShot(15'000, this, [this] {
-                if (m_statusPanel->text().startsWith(u"Программа передач не обновлена"_s))
-                    restoreStatus();
-            });
-        }
-    });
-}
-
-bool MainWindow::guideTabShown() const {
-    return m_ui->sPageControl1->currentWidget() == m_ui->sTabSheet6;
-}
-
-void MainWindow::showGuideTab(bool onShowing) {
-    if (m_catalog && activeList() == MediaKind::Tv)
-        m_services.guideTab.show(m_catalog->channels.currentTitle(), m_catalog->channels.currentAddress(),
-                                 onShowing);
-    else
-        m_services.guideTab.show({}, {}, onShowing);
 }
 
 MediaKind MainWindow::activeList() const {
@@ -274,12 +236,8 @@ void MainWindow::checkCurrentList() {
 
 void MainWindow::showStationDirectory() {
     if (!m_directoryWindow) {
-        const QString servers = IniFile(QDir(m_ports.configDir).filePath(u"Config.ini"_s))
-                                    .ReadString(u"Directory"_s, u"servers"_s, QString());
-        QStringList bases;
-        for (const QString& server : servers.split(u',', Qt::SkipEmptyParts))
-            bases << server.trimmed();
-        m_directory = std::make_unique<StationDirectory>(bases);
+        m_directory = std::make_unique<StationDirectory>(
+            StationDirectory::configuredServers(IniFile(QDir(m_ports.configDir).filePath(u"Config.ini"_s))));
         m_directoryWindow = std::make_unique<StationDirectoryWindow>(
             *m_directory,
             StationDirectoryWindow::Actions{

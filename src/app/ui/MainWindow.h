@@ -37,6 +37,7 @@ class StationDirectoryWindow;
 struct DirectoryStation;
 class ThemeApplier;
 class GuideTab;
+class GuideTabFollower;
 class UpdateCheck;
 
 // What the main window needs from the platform; main.cpp passes the real ones,
@@ -140,11 +141,6 @@ private:
     void playGrid(MediaKind kind);
     void showPage(QWidget* page);
     void rereadActiveList();
-    // The TV guide tab for the TV list's current channel (the site's guide for other lists);
-    // `onShowing` when the tab is being shown now.
-    void showGuideTab(bool onShowing);
-    void connectGuideTab(); // the tab's showings and the guides' background updates
-    [[nodiscard]] bool guideTabShown() const;
     // The hidden menu's keys and the commands they run.
     std::vector<HiddenMenu::Item> menuItems();
     // The three catalog lists with their tab pages.
@@ -171,4 +167,5 @@ private:
     std::unique_ptr<StationDirectoryWindow> m_directoryWindow;
     std::unique_ptr<PlaylistImport> m_import; // Ctrl+O, Ctrl+Shift+O and files dropped onto the window
     std::unique_ptr<ListCheck> m_listCheck;   // Ctrl+K
+    std::unique_ptr<GuideTabFollower> m_guideFollower; // the TV guide tab on the list in front
 };
