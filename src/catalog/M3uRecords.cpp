@@ -13,16 +13,23 @@ bool startsWithCi(QByteArrayView line, QByteArrayView prefix) {
            qstrnicmp(line.data(), prefix.size(), prefix.data(), prefix.size()) == 0;
 }
 
-// The title of an #EXTINF line: what follows the first comma outside quoted attribute values.
-QString extinfTitle(QByteArrayView line) {
+// The comma of an #EXTINF line that its title follows: the first one outside quoted attribute
+// values (the line's end when there is none).
+qsizetype titleComma(QByteArrayView line) {
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (line[i] == '"')
             quoted = !quoted;
         else if (line[i] == ',' && !quoted)
-            return QString::fromUtf8(line.sliced(i + 1).trimmed());
+            return i;
     }
-    return {};
+    return line.size();
+}
+
+// The title of an #EXTINF line: what follows that comma.
+QString extinfTitle(QByteArrayView line) {
+    const qsizetype comma = titleComma(line);
+    return comma < line.size() ? QString::fromUtf8(line.sliced(comma + 1).trimmed()) : QString();
 }
 
 // The value of attribute `name` (name="value") of an #EXTINF or #EXTM3U line, before its
@@ -47,17 +54,7 @@ QString extinfAttribute(QByteArrayView line, QByteArrayView name) {
 
 ChannelAttributes channelAttributes(QByteArrayView line) {
     // Only what stands before the title: a title may itself hold `name="…"`.
-    bool quoted = false;
-    qsizetype end = line.size();
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ',' && !quoted) {
-            end = i;
-            break;
-        }
-    }
-    const QByteArrayView head = line.first(end);
+    const QByteArrayView head = line.first(titleComma(line));
     return {extinfAttribute(head, "tvg-id"), extinfAttribute(head, "tvg-name"),
             extinfAttribute(head, "tvg-logo"), extinfAttribute(head, "group-title")};
 }
