@@ -177,7 +177,8 @@ private:
             std::printf("%.3f %.2f %d %.3f %.2f %.2f\n", m_paintedAt, ownMb, rows, completeAt,
                         processTreePssMb(), peakResidentMb());
             std::fflush(stdout);
-            QCoreApplication::quit();
+            // BENCH_HOLD_MS keeps the processes alive after the report, for a look at their maps.
+            QTimer::singleShot(qEnvironmentVariableIntValue("BENCH_HOLD_MS"), qApp, &QCoreApplication::quit);
         });
     }
     static constexpr int settleMs = 1500;

@@ -4,6 +4,7 @@
 #include "catalog/CatalogFile.h"
 #include "catalog/Database.h"
 
+#include <QHash>
 #include <QUrl>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -73,6 +73,21 @@ void deleteCollator(void* collator) {
     delete static_cast<RussianCollator*>(collator);
 }
 
+// A statement names a collation the connection has not got: "RUSSIAN" is made now. Should ICU fail,
+// nothing is registered and SQLite reports the statement's "no such collation sequence".
+void makeCollationWhenNeeded(void*, sqlite3* db, int, const char* name) {
+    if (sqlite3_stricmp(name, "RUSSIAN") != 0)
+        return;
+    try {
+        auto collator = std::make_unique<RussianCollator>();
+        // SQLite owns the collator only once the call succeeded.
+        if (sqlite3_create_collation_v2(db, "RUSSIAN", SQLITE_UTF8, collator.get(), russianCollation,
+                                        deleteCollator) == SQLITE_OK)
+            static_cast<void>(collator.release());
+    } catch (...) { // nothing may leave a callback of C code
+    }
+}
+
 void check(sqlite3* db, int rc, const QString& what) {
     if (rc != SQLITE_OK)
         throw Failure(what + u": "_s + QString::fromUtf8(sqlite3_errmsg(db)));
@@ -88,11 +103,7 @@ void installUnicodeText(sqlite3* db) {
     check(db,
           sqlite3_create_function_v2(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr),
           u"like"_s);
-    auto collator = std::make_unique<RussianCollator>();
-    // SQLite owns the collator only once the call succeeded.
-    check(db,
-          sqlite3_create_collation_v2(db, "RUSSIAN", SQLITE_UTF8, collator.get(), russianCollation,
-                                      deleteCollator),
-          u"RUSSIAN"_s);
-    static_cast<void>(collator.release());
+    // The collator (ICU's Russian tailoring, some hundreds of kilobytes of its data read in) is made
+    // when a statement first asks for it on this connection: the program's lists sort in memory.
+    check(db, sqlite3_collation_needed(db, nullptr, makeCollationWhenNeeded), u"RUSSIAN"_s);
 }
