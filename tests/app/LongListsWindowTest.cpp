@@ -24,6 +24,7 @@ const QString longLists =
 
 TEST(LongListsWindow, AKeyPressedBeforeTheRestCameActsOnTheWholeList) {
     MainWindowFixture app(longLists);
+    app.waitForFirstPaint = false;
     app.start();
     const MainWindowWidgets ui(app.window);
     // Nothing was painted yet: the first rows are shown, every row counted.

@@ -49,6 +49,24 @@ TEST(MainWindow, StartsWithItsLayoutTheFirstVideoAndTheStartPage) {
     EXPECT_EQ(app.configText(), u"<none>"_s); // reading creates nothing
 }
 
+TEST(MainWindow, TheStartPageWaitsForTheFirstPaintOrComesBeforeInput) {
+    MainWindowFixture painted;
+    painted.waitForFirstPaint = false;
+    painted.start();
+    EXPECT_TRUE(painted.player.targets.isEmpty());
+    EXPECT_TRUE(painted.window->startPage()->timer().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(painted.player.targets, QStringList{painted.siteBase() + u"/popup.php"_s},
+                              5000);
+
+    // A key pressed before the first paint finds the start page already asked for.
+    MainWindowFixture early;
+    early.waitForFirstPaint = false;
+    early.start();
+    QTest::keyClick(early.window, Qt::Key_F4);
+    EXPECT_EQ(early.player.targets,
+              (QStringList{early.siteBase() + u"/popup.php"_s, early.siteBase() + u"/player/tales.htm"_s}));
+}
+
 TEST(MainWindow, WithoutDatabaseShowsSevenBoxesThenEmptyLists) {
     MainWindowFixture app;
     app.start(false);

@@ -61,6 +61,42 @@ TEST(StartPage, RefusedBlankingIsReportedOnceWithTimerStopped) {
     EXPECT_EQ(start.counter(), 0);
 }
 
+TEST(StartPage, AWaitingPageComesOnceAndAlwaysBeforeTheBlanking) {
+    FakeBrowserView view;
+    StartPage start(view, Site::onServer(u"http://127.0.0.1:9"_s));
+    start.startWaiting();
+    EXPECT_TRUE(view.targets.isEmpty());
+    EXPECT_TRUE(start.timer().isActive());
+    start.showWaitingPage();
+    start.showWaitingPage();
+    EXPECT_EQ(view.targets, QStringList{u"http://127.0.0.1:9/popup.php"_s});
+
+    // Never asked for (the window not painted): the first tick shows it, the second blanks.
+    FakeBrowserView unpainted;
+    StartPage late(unpainted, Site());
+    late.startWaiting();
+    late.tick();
+    EXPECT_EQ(unpainted.targets, QStringList{u"about:blank"_s});
+    late.tick();
+    late.showWaitingPage();
+    EXPECT_EQ(unpainted.targets, QStringList(2, u"about:blank"_s));
+    EXPECT_FALSE(late.timer().isActive());
+}
+
+TEST(StartPage, RefusedWaitingPageIsReportedAndStopsTheTimer) {
+    FakeBrowserView view;
+    StartPage start(view, Site());
+    QSignalSpy failures(&start, &StartPage::failed);
+    view.refuse = true;
+    start.startWaiting();
+    start.tick(); // the page was still waiting
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_FALSE(start.timer().isActive());
+    EXPECT_EQ(start.counter(), 0);
+    start.showWaitingPage();
+    EXPECT_EQ(failures.count(), 1);
+}
+
 TEST(FixedPages, TalesAreGuardedTvGuideIsNot) {
     FakeBrowserView player;
     FakeBrowserView guide;

@@ -2,10 +2,13 @@
 #include "support/FileBytes.h"
 
 #include "base/AppInfo.h"
+#include "player/StartPage.h"
 #include "settings/SiteSettings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +56,11 @@ void MainWindowFixture::start(bool withDatabase) {
     favorites = &program->favorites();
     addOns = &program->addOns();
     window->show();
+    if (waitForFirstPaint) {
+        const StartPage& startPage = *window->startPage();
+        if (!QTest::qWaitFor([&startPage] { return !startPage.pageWaiting(); }, 5000))
+            ADD_FAILURE() << "the main window was not painted within 5 s";
+    }
 }
 
 QString MainWindowFixture::configText() const {

@@ -23,7 +23,8 @@ public:
 
     // Writes Config.ini beside the "executable" before start().
     void writeConfig(const QString& text);
-    // Builds the windows and the catalog in the program's order.
+    // Builds the windows and the catalog in the program's order, shows the main window and, unless
+    // told not to, waits for its first paint (what comes then, such as the start page, has come).
     void start(bool withDatabase = true);
     [[nodiscard]] QString exeDir() const { return m_exeDir.path(); }
     [[nodiscard]] QString configText() const;
@@ -34,6 +35,7 @@ public:
     // [Site] names, as main() reads it; readme is the help without a site.
     bool siteFromConfig = false;
     QString readme;
+    bool waitForFirstPaint = true;
 
     LoopbackHttpServer server;
     TempCatalog db;

@@ -9,6 +9,7 @@
 #include "base/Failure.h"
 #include "base/Shell.h"
 #include "base/ui/ButtonKeys.h"
+#include "base/ui/FirstPaintWatch.h"
 #include "base/ui/ProgramFonts.h"
 #include "base/ui/WindowPlacement.h"
 #include "catalog/Catalog.h"
@@ -112,7 +113,14 @@ MainWindow::~MainWindow() {
 
 void MainWindow::setUp() {
     m_settingsTab->load();
-    m_services.startPage.start();
+    // The engine's navigation held the first paint back by some 20 ms: the page is asked for once
+    // the window has been painted, or before input that comes first.
+    m_services.startPage.startWaiting();
+    const auto showStartPage = [this] {
+        m_startPageWatch->end();
+        m_services.startPage.showWaitingPage();
+    };
+    m_startPageWatch = std::make_unique<FirstPaintWatch>(*this, showStartPage, showStartPage);
     m_services.updateCheck.atStartup();
 }
 

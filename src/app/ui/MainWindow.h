@@ -38,6 +38,7 @@ struct DirectoryStation;
 class ThemeApplier;
 class GuideTab;
 class GuideTabFollower;
+class FirstPaintWatch;
 class UpdateCheck;
 
 // What the main window needs from the platform; main.cpp passes the real ones,
@@ -168,4 +169,5 @@ private:
     std::unique_ptr<PlaylistImport> m_import; // Ctrl+O, Ctrl+Shift+O and files dropped onto the window
     std::unique_ptr<ListCheck> m_listCheck;   // Ctrl+K
     std::unique_ptr<GuideTabFollower> m_guideFollower; // the TV guide tab on the list in front
+    std::unique_ptr<FirstPaintWatch> m_startPageWatch; // the start page asked for once painted
 };

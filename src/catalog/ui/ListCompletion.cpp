@@ -1,62 +1,30 @@
 #include "catalog/ui/ListCompletion.h"
 
+#include "base/ui/FirstPaintWatch.h"
 #include "catalog/Catalog.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
-
-ListCompletion::ListCompletion(QWidget& window, Catalog& catalog) : m_window(window), m_catalog(catalog) {
+ListCompletion::ListCompletion(QWidget& window, Catalog& catalog) : m_catalog(catalog) {
     if (m_catalog.listsComplete()) {
         m_done = true;
         return;
     }
-    QCoreApplication::instance()->installEventFilter(this);
+    m_watch = std::make_unique<FirstPaintWatch>(
+        window,
+        [this] {
+            // Read now, brought when read.
+            if (!m_done && !m_catalog.readRest())
+                complete();
+        },
+        [this] { complete(); });
     connect(&m_catalog, &Catalog::restRead, this, &ListCompletion::complete);
 }
 
-ListCompletion::~ListCompletion() {
-    if (!m_done)
-        QCoreApplication::instance()->removeEventFilter(this);
-}
-
-bool ListCompletion::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::Drop:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-    case QEvent::InputMethod:
-        complete(); // before the event is delivered
-        break;
-    case QEvent::Paint:
-        if (!m_scheduled && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == &m_window) {
-            // Read once this paint has reached the screen, brought when read.
-            m_scheduled = true;
-            QTimer::singleShot(0, this, [this] {
-                if (!m_done && !m_catalog.readRest())
-                    complete();
-            });
-        }
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-}
+ListCompletion::~ListCompletion() = default;
 
 void ListCompletion::complete() {
     if (m_done)
         return;
     m_done = true;
-    QCoreApplication::instance()->removeEventFilter(this);
+    m_watch->end();
     m_catalog.completeLists();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
 class QWidget;
 class Catalog;
+class FirstPaintWatch;
 
 // Brings the catalog's long lists their other rows: read once the main window has first been
 // painted (their first rows were enough for that), brought as soon as they have been read, or at
@@ -16,14 +18,10 @@ public:
     ListCompletion(const ListCompletion&) = delete;
     ListCompletion& operator=(const ListCompletion&) = delete;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void complete();
 
-    QWidget& m_window;
     Catalog& m_catalog;
+    std::unique_ptr<FirstPaintWatch> m_watch;
     bool m_done = false;
-    bool m_scheduled = false;
 };
