@@ -3,6 +3,7 @@
 
 #include "player/StartPage.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QStatusBar>
 #include <QTabBar>
@@ -49,22 +50,34 @@ TEST(MainWindow, StartsWithItsLayoutTheFirstVideoAndTheStartPage) {
     EXPECT_EQ(app.configText(), u"<none>"_s); // reading creates nothing
 }
 
-TEST(MainWindow, TheStartPageWaitsForTheFirstPaintOrComesBeforeInput) {
-    MainWindowFixture painted;
-    painted.waitForFirstPaint = false;
-    painted.start();
-    EXPECT_TRUE(painted.player.targets.isEmpty());
-    EXPECT_TRUE(painted.window->startPage()->timer().isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(painted.player.targets, QStringList{painted.siteBase() + u"/popup.php"_s},
-                              5000);
+TEST(MainWindow, TheStartPageAndHiddenWindowsWaitForTheFirstPaintOrComeBeforeInput) {
+    const auto hiddenWindows = [] {
+        QStringList names;
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == u"FavoriteForm"_s || window->objectName() == u"Form5"_s)
+                names << window->objectName();
+        return names;
+    };
+    {
+        MainWindowFixture painted;
+        painted.waitForFirstPaint = false;
+        painted.start();
+        EXPECT_TRUE(painted.player.targets.isEmpty());
+        EXPECT_TRUE(painted.window->startPage()->timer().isActive());
+        EXPECT_TRUE(hiddenWindows().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(painted.player.targets, QStringList{painted.siteBase() + u"/popup.php"_s},
+                                  5000);
+        EXPECT_EQ(hiddenWindows().size(), 2);
+    }
 
-    // A key pressed before the first paint finds the start page already asked for.
+    // A key pressed before the first paint finds the start page asked for and the windows built.
     MainWindowFixture early;
     early.waitForFirstPaint = false;
     early.start();
     QTest::keyClick(early.window, Qt::Key_F4);
     EXPECT_EQ(early.player.targets,
               (QStringList{early.siteBase() + u"/popup.php"_s, early.siteBase() + u"/player/tales.htm"_s}));
+    EXPECT_EQ(hiddenWindows().size(), 2);
 }
 
 TEST(MainWindow, WithoutDatabaseShowsSevenBoxesThenEmptyLists) {

@@ -53,14 +53,14 @@ void MainWindowFixture::start(bool withDatabase) {
     program = std::make_unique<Program>(setup);
     window = &program->mainWindow();
     catalog = &program->catalog();
+    window->show();
+    if (!waitForFirstPaint)
+        return;
+    const StartPage& startPage = *window->startPage();
+    if (!QTest::qWaitFor([&startPage] { return !startPage.pageWaiting(); }, 5000))
+        ADD_FAILURE() << "the main window was not painted within 5 s";
     favorites = &program->favorites();
     addOns = &program->addOns();
-    window->show();
-    if (waitForFirstPaint) {
-        const StartPage& startPage = *window->startPage();
-        if (!QTest::qWaitFor([&startPage] { return !startPage.pageWaiting(); }, 5000))
-            ADD_FAILURE() << "the main window was not painted within 5 s";
-    }
 }
 
 QString MainWindowFixture::configText() const {

@@ -24,7 +24,8 @@ public:
     // Writes Config.ini beside the "executable" before start().
     void writeConfig(const QString& text);
     // Builds the windows and the catalog in the program's order, shows the main window and, unless
-    // told not to, waits for its first paint (what comes then, such as the start page, has come).
+    // told not to, waits for its first paint (what comes then, such as the start page and the
+    // hidden windows, has come; `favorites` and `addOns` are set only then).
     void start(bool withDatabase = true);
     [[nodiscard]] QString exeDir() const { return m_exeDir.path(); }
     [[nodiscard]] QString configText() const;

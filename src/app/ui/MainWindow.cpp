@@ -295,6 +295,8 @@ void MainWindow::quitNow() {
 }
 
 void MainWindow::showFavorites() {
+    if (!m_favorites && m_buildOtherWindows)
+        m_buildOtherWindows();
     if (!m_favorites)
         return;
     if (!m_favoritesShownBefore) {
@@ -341,6 +343,8 @@ void MainWindow::checkForUpdate() {
 void MainWindow::showAddOns() {
     // Modal without a loop of its own: a press that ends later (the accessible action's
     // animated click) must not run on inside the window, onto its focused button.
+    if (!m_addOns && m_buildOtherWindows)
+        m_buildOtherWindows();
     if (!m_addOns)
         return;
     m_addOns->setWindowModality(Qt::ApplicationModal);

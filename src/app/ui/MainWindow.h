@@ -78,8 +78,10 @@ public:
     // Binds the lists, holders and status line to the catalog; called once it
     // exists and before its queries open.
     void bindCatalog(Catalog& catalog);
-    // The windows created after the main window.
+    // The windows created after the main window: `build` makes them (and hands them over here)
+    // when a command needs them before the program has built them.
     void setOtherWindows(FavoritesWindow* favorites, AddOnsDialog* addOns);
+    void buildOtherWindowsWith(std::function<void()> build) { m_buildOtherWindows = std::move(build); }
 
     // Runs one command: a failure it does not catch goes to the error box.
     void run(const std::function<void()>& command);
@@ -158,6 +160,7 @@ private:
     Catalog* m_catalog = nullptr;
     FavoritesWindow* m_favorites = nullptr;
     AddOnsDialog* m_addOns = nullptr;
+    std::function<void()> m_buildOtherWindows;
     bool m_selectingByProgram = false;
     bool m_favoritesShownBefore = false;
     std::unique_ptr<HiddenMenu> m_menu;

@@ -5,6 +5,7 @@
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"
+#include "base/ui/FirstPaintWatch.h"
 #include "base/ui/ProgramFonts.h"
 #include "catalog/Catalog.h"
 #include "catalog/ItemFacts.h"
@@ -31,7 +32,7 @@
 
 using namespace Qt::StringLiterals;
 
-Program::Program(const Setup& setup) {
+Program::Program(const Setup& setup) : m_dialogs(setup.dialogs), m_shell(setup.shell), m_site(setup.site) {
     ProgramFonts::install();
     // Only the main window and the boxes are called "Kvelto 7": an empty display name keeps
     // the platform from adding the program's name to the other windows' titles.
@@ -70,17 +71,37 @@ Program::Program(const Setup& setup) {
                            *m_updateCheck, *m_themes, *m_guideTab});
     m_mainWindow->bindCatalog(*m_catalog);
     m_catalog->open(setup.dialogs);
-    m_favorites = std::make_unique<FavoritesWindow>(*m_catalog, m_mainWindow->currentItems(),
-                                                    m_mainWindow->playCommand(), setup.dialogs);
-    m_addOns = std::make_unique<AddOnsDialog>(setup.shell, setup.dialogs, setup.site, m_mainWindow.get());
-    m_mainWindow->setOtherWindows(m_favorites.get(), m_addOns.get());
     // Long lists showed their first rows; the rest follow the main window's first paint.
     m_listCompletion = std::make_unique<ListCompletion>(*m_mainWindow, *m_catalog);
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{m_mainWindow.get(), m_favorites.get(), m_addOns.get()})
-        ProgramFonts::spreadWindowFont(*window);
+    ProgramFonts::spreadWindowFont(*m_mainWindow);
+    // The hidden windows took 8-15 ms before the first paint; they are built right after it.
+    m_mainWindow->buildOtherWindowsWith([this] { buildOtherWindows(); });
+    m_otherWindowsWatch = std::make_unique<FirstPaintWatch>(
+        *m_mainWindow, [this] { buildOtherWindows(); }, [this] { buildOtherWindows(); });
 
     connectPlayerView(setup);
+}
+
+void Program::buildOtherWindows() {
+    if (m_favorites)
+        return;
+    m_otherWindowsWatch->end();
+    m_favorites = std::make_unique<FavoritesWindow>(*m_catalog, m_mainWindow->currentItems(),
+                                                    m_mainWindow->playCommand(), m_dialogs);
+    m_addOns = std::make_unique<AddOnsDialog>(m_shell, m_dialogs, m_site, m_mainWindow.get());
+    m_mainWindow->setOtherWindows(m_favorites.get(), m_addOns.get());
+    for (QWidget* window : std::initializer_list<QWidget*>{m_favorites.get(), m_addOns.get()})
+        ProgramFonts::spreadWindowFont(*window);
+}
+
+FavoritesWindow& Program::favorites() {
+    buildOtherWindows();
+    return *m_favorites;
+}
+
+AddOnsDialog& Program::addOns() {
+    buildOtherWindows();
+    return *m_addOns;
 }
 
 QNetworkProxy Program::proxy() const {
@@ -136,6 +157,7 @@ Program::~Program() {
     m_mpris.reset();
     m_filmDownloads.reset();
     m_listCompletion.reset();
+    m_otherWindowsWatch.reset();
     m_addOns.reset();
     m_favorites.reset();
     m_catalog.reset();

@@ -28,6 +28,7 @@ class FavoritesWindow;
 class AddOnsDialog;
 class MainWindow;
 class MprisService;
+class FirstPaintWatch;
 
 // The one place where the program is put together, for main() and for the window tests
 // alike: the page fetcher, the two browser views and the services the main window's commands
@@ -56,12 +57,15 @@ public:
 
     [[nodiscard]] MainWindow& mainWindow() { return *m_mainWindow; }
     [[nodiscard]] Catalog& catalog() { return *m_catalog; }
-    [[nodiscard]] FavoritesWindow& favorites() { return *m_favorites; }
-    [[nodiscard]] AddOnsDialog& addOns() { return *m_addOns; }
+    [[nodiscard]] FavoritesWindow& favorites();
+    [[nodiscard]] AddOnsDialog& addOns();
 
 private:
     // What only the real player view has: the desktop's media controls and the film downloads.
     void connectPlayerView(const Setup& setup);
+    // The favorites window and the add-ons dialog, hidden until asked for: built once the main
+    // window has been painted, before input that comes first, or when first asked for.
+    void buildOtherWindows();
     // The proxy of the settings tab, for what the program reads besides its pages (stations, logos).
     [[nodiscard]] QNetworkProxy proxy() const;
 
@@ -81,6 +85,10 @@ private:
     std::unique_ptr<Catalog> m_catalog;
     std::unique_ptr<FavoritesWindow> m_favorites;
     std::unique_ptr<AddOnsDialog> m_addOns;
+    Dialogs& m_dialogs;
+    Shell& m_shell;
+    Site m_site;
+    std::unique_ptr<FirstPaintWatch> m_otherWindowsWatch;
     std::unique_ptr<ListCompletion> m_listCompletion;
     std::unique_ptr<FilmDownloads> m_filmDownloads;
     std::unique_ptr<MprisService> m_mpris; // the desktop's media controls
