@@ -9,13 +9,18 @@
 // each shared page counted once) and the main process's peak resident memory.
 // The program's main() first asks for large heap pages, so its starts here do the same; the program
 // over 10 rows is also measured without them (what they gain and cost it), and the bare window
-// without them (the baseline) and with them (what the frameworks alone gain).
+// without them (the baseline) and with them (what the frameworks alone gain). A bare window that
+// shows the program's blank start page is a third reference: the engine's renderer then holds a
+// page it has laid out and run script in, as the program's does (the first play needs it warm).
+// BENCH_HOLD_MS=n keeps a child's processes n ms after its report, to read their maps meanwhile.
 //
 //   bench_startup [rounds [other-build's-bench_startup]]     (default 7 rounds)
 #include "BenchTitles.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Program.h"
+#include "base/BrowserView.h"
 #include "base/LargeHeapPages.h"
+#include "base/ui/FirstPaintWatch.h"
 #include "catalog/Catalog.h"
 #include "catalog/CatalogSchema.h"
 #include "player/ui/WebEngineBrowserView.h"
@@ -201,6 +206,7 @@ int child(int argc, char** argv, const QString& mode, const QString& dir) {
 
     std::unique_ptr<QWidget> bare;
     std::unique_ptr<Ui::MainWindow> bareUi;
+    std::unique_ptr<FirstPaintWatch> blankPage;
     FakeDialogs dialogs;
     std::unique_ptr<Program> program;
     QWidget* window = nullptr;
@@ -208,9 +214,14 @@ int child(int argc, char** argv, const QString& mode, const QString& dir) {
         bare = std::make_unique<QWidget>();
         bareUi = std::make_unique<Ui::MainWindow>();
         bareUi->setupUi(bare.get());
-        bareUi->sTabSheet1Layout->addWidget(makeBrowser(nullptr, "WebBrowser1").widget);
+        const BrowserWidget player = makeBrowser(nullptr, "WebBrowser1");
+        bareUi->sTabSheet1Layout->addWidget(player.widget);
         bareUi->sTabSheet6Layout->addWidget(makeBrowser(nullptr, "WebBrowser2").widget);
         window = bare.get();
+        // The blank page the program shows at start, asked for as the program does, once painted.
+        if (mode == u"bare-blank-page")
+            blankPage = std::make_unique<FirstPaintWatch>(
+                *window, [view = player.view] { view->navigate(u"about:blank"_s); }, [] {});
     } else {
         program = std::make_unique<Program>(Program::Setup{dialogs, shell, makeBrowser, Site{},
                                                            ProgramPlaces{dir, dir}, dir + u"/bdv.db"_s, dir});
@@ -333,11 +344,19 @@ int main(int argc, char** argv) {
                                                           {"program", small.path().toStdString()},
                                                           {"program", large.path().toStdString()},
                                                           {"program-small-pages", small.path().toStdString()},
+                                                          {"bare-blank-page", small.path().toStdString()},
                                                           {"bare-large-pages", small.path().toStdString()}};
-    const char* names[] = {"bare window", "program, 3 x 10 rows", "program, 3 x 100,000 rows",
-                           "program 3x10, small pages", "bare window, large pages"};
+    const char* names[] = {"bare window",
+                           "program, 3 x 10 rows",
+                           "program, 3 x 100,000 rows",
+                           "program 3x10, small pages",
+                           "bare window, blank page",
+                           "bare window, large pages"};
     // Each start's heap setting, for the bare window to compare it with.
-    const bool largePages[] = {false, true, true, false, true};
+    const bool largePages[] = {false, true, true, false, false, true};
+    // The starts of the program, and this build's own references (an older build has neither).
+    constexpr int blankPageKind = 4;
+    const auto isProgram = [](int kind) { return kind >= 1 && kind <= 3; };
     constexpr int kinds = int(std::size(starts));
     std::map<std::pair<std::size_t, int>, std::vector<double>> times, complete, memory, pss, peak;
     std::map<std::pair<std::size_t, int>, int> rows;
@@ -347,7 +366,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < kinds; ++i) {
             for (std::size_t b = 0; b < builds.size(); ++b) {
-                if (b > 0 && i >= kinds - 2)
+                if (b > 0 && i >= blankPageKind)
                     continue; // an older build knows no such start
                 Sample sample;
                 if (!runChild(builds[b], starts[i].first, starts[i].second, sample)) {
@@ -382,8 +401,11 @@ int main(int argc, char** argv) {
         const double bareLarge = median(times[{times[{b, kinds - 1}].empty() ? 0 : b, kinds - 1}]);
         const double barePss = median(pss[{b, 0}]);
         const double barePeak = median(peak[{b, 0}]);
+        // A bare window showing the blank page the program shows: what the engine's renderer holds
+        // for a page it has laid out and run script in, which the bare window's never had.
+        const double blankPss = median(pss[{0, blankPageKind}]);
         for (int i = 1; i < kinds - 1 && barePss > 0; ++i) {
-            if (times[{b, i}].empty())
+            if (times[{b, i}].empty() || !isProgram(i))
                 continue;
             const double sameSetting = largePages[i] ? bareLarge : bare;
             const double ratioSame = sameSetting > 0 ? median(times[{b, i}]) / sameSetting : 0;
@@ -392,6 +414,9 @@ int main(int argc, char** argv) {
                 "proportional set size, settled)  main process peak %6.1f MB (%+.1f over bare)\n",
                 names[i], ratioSame, largePages[i] ? "large pages" : "small pages", median(pss[{b, i}]),
                 median(pss[{b, i}]) / barePss, median(peak[{b, i}]), median(peak[{b, i}]) - barePeak);
+            if (blankPss > 0)
+                std::printf("  %-26s all processes %.2f x the bare window showing a blank page (%.1f MB)\n",
+                            names[i], median(pss[{b, i}]) / blankPss, blankPss);
         }
         std::printf("  300,000 rows cost %.1f MB of own memory over 3 x 10 rows\n",
                     median(memory[{b, 2}]) - median(memory[{b, 1}]));
