@@ -21,12 +21,6 @@ QString StartPage::pageAddress() const {
 }
 
 void StartPage::start() {
-    m_view.navigate(pageAddress());
-    m_counter = 2;
-    m_timer.start();
-}
-
-void StartPage::startWaiting() {
     m_pageWaiting = true;
     m_counter = 2;
     m_timer.start();

@@ -18,11 +18,8 @@ class StartPage : public QObject {
 public:
     StartPage(BrowserView& view, const Site& site, QObject* parent = nullptr);
 
-    // Navigates to the start-up page, then arms the timer. A refused navigation
-    // throws Failure and leaves the timer off.
-    void start();
     // Arms the timer; the start-up page waits for showWaitingPage() or the first tick.
-    void startWaiting();
+    void start();
     // Navigates to the waiting start-up page, once. A refused navigation is reported through
     // failed() and stops the timer.
     void showWaitingPage();

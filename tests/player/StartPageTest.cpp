@@ -20,6 +20,7 @@ TEST(StartPage, BlanksThePlayerAtTheSecondTick) {
     EXPECT_EQ(start.counter(), 0);
 
     start.start();
+    start.showWaitingPage();
     EXPECT_EQ(view.targets, QStringList{u"http://127.0.0.1:9/popup.php"_s});
     EXPECT_EQ(start.counter(), 2);
     EXPECT_TRUE(start.timer().isActive());
@@ -36,15 +37,6 @@ TEST(StartPage, BlanksThePlayerAtTheSecondTick) {
     EXPECT_EQ(view.targets.last(), u"about:blank"_s);
     EXPECT_EQ(view.targets.size(), 3);
     EXPECT_EQ(failures.count(), 0);
-}
-
-TEST(StartPage, RefusedStartLeavesTimerOff) {
-    FakeBrowserView view;
-    StartPage start(view, Site());
-    view.refuse = true;
-    EXPECT_THROW(start.start(), Failure);
-    EXPECT_EQ(start.counter(), 0);
-    EXPECT_FALSE(start.timer().isActive());
 }
 
 TEST(StartPage, RefusedBlankingIsReportedOnceWithTimerStopped) {
@@ -64,7 +56,7 @@ TEST(StartPage, RefusedBlankingIsReportedOnceWithTimerStopped) {
 TEST(StartPage, AWaitingPageComesOnceAndAlwaysBeforeTheBlanking) {
     FakeBrowserView view;
     StartPage start(view, Site::onServer(u"http://127.0.0.1:9"_s));
-    start.startWaiting();
+    start.start();
     EXPECT_TRUE(view.targets.isEmpty());
     EXPECT_TRUE(start.timer().isActive());
     start.showWaitingPage();
@@ -74,7 +66,7 @@ TEST(StartPage, AWaitingPageComesOnceAndAlwaysBeforeTheBlanking) {
     // Never asked for (the window not painted): the first tick shows it, the second blanks.
     FakeBrowserView unpainted;
     StartPage late(unpainted, Site());
-    late.startWaiting();
+    late.start();
     late.tick();
     EXPECT_EQ(unpainted.targets, QStringList{u"about:blank"_s});
     late.tick();
@@ -83,12 +75,12 @@ TEST(StartPage, AWaitingPageComesOnceAndAlwaysBeforeTheBlanking) {
     EXPECT_FALSE(late.timer().isActive());
 }
 
-TEST(StartPage, RefusedWaitingPageIsReportedAndStopsTheTimer) {
+TEST(StartPage, RefusedStartPageIsReportedAndLeavesTimerOff) {
     FakeBrowserView view;
     StartPage start(view, Site());
     QSignalSpy failures(&start, &StartPage::failed);
     view.refuse = true;
-    start.startWaiting();
+    start.start();
     start.tick(); // the page was still waiting
     EXPECT_EQ(failures.count(), 1);
     EXPECT_FALSE(start.timer().isActive());

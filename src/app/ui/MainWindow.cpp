@@ -115,7 +115,7 @@ void MainWindow::setUp() {
     m_settingsTab->load();
     // The engine's navigation held the first paint back by some 20 ms: the page is asked for once
     // the window has been painted, or before input that comes first.
-    m_services.startPage.startWaiting();
+    m_services.startPage.start();
     const auto showStartPage = [this] {
         m_startPageWatch->end();
         m_services.startPage.showWaitingPage();
