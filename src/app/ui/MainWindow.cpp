@@ -10,16 +10,13 @@
 #include "base/Shell.h"
 #include "base/ui/ButtonKeys.h"
 #include "base/ui/FirstPaintWatch.h"
-#include "base/ui/ProgramFonts.h"
 #include "base/ui/WindowPlacement.h"
 #include "catalog/Catalog.h"
-#include "catalog/CatalogFile.h"
-#include "catalog/StationDirectory.h"
 #include "catalog/ui/GridBinding.h"
 #include "catalog/ui/KindLists.h"
 #include "catalog/ui/ListCheck.h"
 #include "catalog/ui/PlaylistImport.h"
-#include "catalog/ui/StationDirectoryWindow.h"
+#include "catalog/ui/StationDirectoryCommand.h"
 #include "favorites/AddToFavorites.h"
 #include "favorites/ui/FavoritesWindow.h"
 #include "guide/GuideTab.h"
@@ -28,7 +25,6 @@
 #include "player/PlayCommand.h"
 #include "player/PlayerPage.h"
 #include "player/StartPage.h"
-#include "settings/IniFile.h"
 #include "settings/SiteLinks.h"
 #include "settings/UpdateCheck.h"
 #include "settings/ui/AddOnsDialog.h"
@@ -86,6 +82,12 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
     // Activation, not a change of index: picking the theme already shown applies and stores it again.
     connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { themeChosen(); }); });
 
+    m_directory = std::make_unique<StationDirectoryCommand>(
+        StationDirectoryCommand::Window{*this, [this] { return activeList(); },
+                                        [this] { rereadActiveList(); },
+                                        [this](const std::function<void()>& command) { run(command); }},
+        m_services.play, m_ports.dialogs, m_ports.fetcher, QDir(m_ports.configDir).filePath(u"Config.ini"_s),
+        m_ports.catalogPath);
     m_import = std::make_unique<PlaylistImport>(
         PlaylistImport::Window{*this, [this] { return activeList(); }, [this] { rereadActiveList(); },
                                [this](const std::function<void()>& command) { run(command); }},
@@ -243,31 +245,7 @@ void MainWindow::checkCurrentList() {
 }
 
 void MainWindow::showStationDirectory() {
-    if (!m_directoryWindow) {
-        m_directory = std::make_unique<StationDirectory>(
-            StationDirectory::configuredServers(IniFile(QDir(m_ports.configDir).filePath(u"Config.ini"_s))));
-        m_directoryWindow = std::make_unique<StationDirectoryWindow>(
-            *m_directory,
-            StationDirectoryWindow::Actions{
-                [this](const DirectoryStation& station) {
-                    run([this, station] { m_services.play.playRadio(station.address, station.name); });
-                },
-                [this](const DirectoryStation& station) { return addStation(station); }},
-            m_ports.dialogs, this);
-        m_directoryWindow->setWindowFlag(Qt::Window);
-        ProgramFonts::spreadWindowFont(*m_directoryWindow);
-    }
-    // Through the proxy of the settings tab, as the program's other downloads go.
-    m_directory->setProxy(m_ports.fetcher.proxyServer(), m_ports.fetcher.proxyPort());
-    m_directoryWindow->showAndSearch();
-}
-
-bool MainWindow::addStation(const DirectoryStation& station) {
-    if (!CatalogFile(m_ports.catalogPath).addStation(station.name, station.address, station.logo))
-        return false;
-    if (activeList() == MediaKind::Radio)
-        rereadActiveList();
-    return true;
+    m_directory->show();
 }
 
 void MainWindow::importPlaylistFromAddress() {

@@ -32,9 +32,7 @@ class FavoritesWindow;
 class AddOnsDialog;
 class PlaylistImport;
 class ListCheck;
-class StationDirectory;
-class StationDirectoryWindow;
-struct DirectoryStation;
+class StationDirectoryCommand;
 class ThemeApplier;
 class GuideTab;
 class GuideTabFollower;
@@ -165,10 +163,7 @@ private:
     bool m_favoritesShownBefore = false;
     std::unique_ptr<HiddenMenu> m_menu;
     WaitCursorPageSource m_listDownload{m_ports.fetcher}; // lists imported by address (Escape cancels)
-    // A station of the directory into the radio list; false when the list has its address.
-    bool addStation(const DirectoryStation& station);
-    std::unique_ptr<StationDirectory> m_directory;
-    std::unique_ptr<StationDirectoryWindow> m_directoryWindow;
+    std::unique_ptr<StationDirectoryCommand> m_directory; // Ctrl+R
     std::unique_ptr<PlaylistImport> m_import; // Ctrl+O, Ctrl+Shift+O and files dropped onto the window
     std::unique_ptr<ListCheck> m_listCheck;   // Ctrl+K
     std::unique_ptr<GuideTabFollower> m_guideFollower; // the TV guide tab on the list in front
