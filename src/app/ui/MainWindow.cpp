@@ -82,12 +82,6 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
     // Activation, not a change of index: picking the theme already shown applies and stores it again.
     connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { themeChosen(); }); });
 
-    m_directory = std::make_unique<StationDirectoryCommand>(
-        StationDirectoryCommand::Window{*this, [this] { return activeList(); },
-                                        [this] { rereadActiveList(); },
-                                        [this](const std::function<void()>& command) { run(command); }},
-        m_services.play, m_ports.dialogs, m_ports.fetcher, QDir(m_ports.configDir).filePath(u"Config.ini"_s),
-        m_ports.catalogPath);
     m_import = std::make_unique<PlaylistImport>(
         PlaylistImport::Window{*this, [this] { return activeList(); }, [this] { rereadActiveList(); },
                                [this](const std::function<void()>& command) { run(command); }},
@@ -245,6 +239,13 @@ void MainWindow::checkCurrentList() {
 }
 
 void MainWindow::showStationDirectory() {
+    if (!m_directory)
+        m_directory = std::make_unique<StationDirectoryCommand>(
+            StationDirectoryCommand::Window{*this, [this] { return activeList(); },
+                                            [this] { rereadActiveList(); },
+                                            [this](const std::function<void()>& command) { run(command); }},
+            m_services.play, m_ports.dialogs, m_ports.fetcher,
+            QDir(m_ports.configDir).filePath(u"Config.ini"_s), m_ports.catalogPath);
     m_directory->show();
 }
 
