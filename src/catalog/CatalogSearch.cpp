@@ -31,6 +31,18 @@ std::optional<std::string> foldedPlainText(const QString& text) {
     return folded;
 }
 
+// work(0), work(1) and work(2) at once, each on a thread of its own, and their results in that order.
+// The main thread only waits: its heap grows page by page, a fault each, where the threads' heaps
+// have room left from reading the lists (the first search's list done on the main thread took
+// five times as long as the others, nearly all of it in faults).
+template <typename Work> auto forEachListAtOnce(const Work& work) {
+    using Result = decltype(work(std::size_t(0)));
+    std::array<std::future<Result>, 3> running;
+    for (std::size_t i = 0; i < 3; ++i)
+        running[i] = std::async(std::launch::async, work, i);
+    return std::array<Result, 3>{running[0].get(), running[1].get(), running[2].get()};
+}
+
 } // namespace
 
 CatalogSearch::CatalogSearch(Database& database, const std::array<Query*, 3>& lists)
@@ -79,13 +91,7 @@ bool CatalogSearch::takeBasesFromLists(const Database::FileVersion& version) {
     // table), less those without a title, which no search keeps. The lists are only read while
     // their titles are folded; each closes when its rows are taken, as a search closes them
     // before it shows its result.
-    using Folds = std::optional<Query::Snapshot::FoldedTitles>;
-    const auto fold = [this](size_t i) { return m_lists[i]->foldedTitles(); };
-    std::future<Folds> video = std::async(std::launch::async, fold, 0);
-    std::future<Folds> tv = std::async(std::launch::async, fold, 1);
-    Folds folded[] = {std::nullopt, std::nullopt, fold(2)};
-    folded[0] = video.get();
-    folded[1] = tv.get();
+    auto folded = forEachListAtOnce([this](size_t i) { return m_lists[i]->foldedTitles(); });
     if (!folded[0] || !folded[1] || !folded[2])
         return false;
     for (size_t i = 0; i < 3; ++i)
@@ -94,12 +100,8 @@ bool CatalogSearch::takeBasesFromLists(const Database::FileVersion& version) {
 }
 
 void CatalogSearch::answerFromMemory(const QString& text, const std::string& needle) {
-    const auto match = [&](size_t i) { return m_bases[i]->all.matching(m_bases[i]->folded, needle); };
-    std::future<Query::Snapshot> video = std::async(std::launch::async, match, 0);
-    std::future<Query::Snapshot> tv = std::async(std::launch::async, match, 1);
-    Query::Snapshot matched[] = {Query::Snapshot{}, Query::Snapshot{}, match(2)};
-    matched[0] = video.get();
-    matched[1] = tv.get();
+    auto matched =
+        forEachListAtOnce([&](size_t i) { return m_bases[i]->all.matching(m_bases[i]->folded, needle); });
     for (size_t i = 0; i < 3; ++i) {
         m_lists[i]->setSql(m_statements[i], {text});
         m_lists[i]->apply(std::move(matched[i]));

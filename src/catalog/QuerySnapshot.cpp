@@ -249,11 +249,11 @@ std::optional<QuerySnapshot::FoldedTitles> QuerySnapshot::foldTitles(const std::
                                                                      const QByteArray& text, int titleLimit) {
     FoldedTitles folded;
     folded.starts.reserve(rows.size());
-    // Room for the folds at once (about as long as the titles, which are less than the texts), in
-    // large pages where the system has them: this runs on worker threads, whose heaps grow 4 KiB
-    // page by page, a fault each (folding 100,000 titles took about 21 ms instead of 14).
+    // Room for the folds at once (about as long as the titles, which are less than the texts). Not
+    // in large pages: the threads that fold have room in their heaps from reading the lists, and
+    // a large page's fault may wait for the system to compact memory (the first search in a new
+    // process took up to 40 ms where it otherwise takes 11 to 19).
     folded.bytes.reserve(std::size_t(text.size()) + rows.size());
-    adviseLargePages(folded.bytes.data(), folded.bytes.capacity());
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.constData());
     for (const Row& row : rows) {
         if (row.title.length < 0) {
@@ -279,8 +279,11 @@ QuerySnapshot QuerySnapshot::matching(const FoldedTitles& folded, std::string_vi
         if (rows[row].title.length >= 0) // NULL LIKE anything is NULL
             out.rows.push_back(rows[row]);
     };
+    // Room for every row at once: only the pages the hits fill are touched, where growing by
+    // doubling would touch and copy twice as many, each page a fault (the first search of a long
+    // list spent most of its time there).
+    out.rows.reserve(rows.size());
     if (foldedNeedle.empty()) {
-        out.rows.reserve(rows.size());
         for (std::size_t row = 0; row < rows.size(); ++row)
             keep(row);
         return out;
