@@ -5,8 +5,13 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
+#if !defined(__SSE2__)
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 
 // Lower-cases eight ASCII bytes at once (every byte below 0x80, so no carry crosses a byte).
@@ -16,6 +21,66 @@ std::uint64_t lowerAscii8(std::uint64_t w) {
     const std::uint64_t upper = atLeastA & ~aboveZ & (kOnes * 0x80);
     return w | (upper >> 2);
 }
+#else
+// Folds 16 bytes at once when they hold only ASCII and whole Cyrillic letters of U+0400-U+045F
+// (Russian, Ukrainian, Belarusian, Serbian …), what nearly every title is made of: ASCII A-Z, the
+// capitals U+0400-U+042F and ё/Ё each move by a fixed distance, the rest stays. Writes 16 bytes to
+// out and returns how many of them are folded: 16, or 15 when the last byte starts a letter; 0 when
+// the block holds anything else (each character then goes its own way).
+int foldCyrillicBlock(const unsigned char* s, char* out) {
+    const auto byte = [](unsigned b) { return _mm_set1_epi8(static_cast<char>(b)); };
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i d0 = _mm_cmpeq_epi8(v, byte(0xD0));
+    const __m128i d1 = _mm_cmpeq_epi8(v, byte(0xD1));
+    const __m128i lead = _mm_or_si128(d0, d1);
+    // Signed bytes: 0x80-0xBF are the smallest, then 0xC0-0xFF, then ASCII.
+    const __m128i continuation = _mm_cmplt_epi8(v, byte(0xC0));
+    const __m128i ascii = _mm_cmpgt_epi8(v, byte(0xFF));
+    const __m128i afterD0 = _mm_slli_si128(d0, 1);
+    const __m128i afterD1 = _mm_slli_si128(d1, 1);
+    const __m128i below90 = _mm_cmplt_epi8(v, byte(0x90));
+    const __m128i belowA0 = _mm_cmplt_epi8(v, byte(0xA0));
+    const __m128i belowB0 = _mm_cmplt_epi8(v, byte(0xB0));
+    // Every byte ASCII, a lead or a continuation; a continuation exactly after each lead; after D1
+    // nothing beyond U+045F (the historic letters there fold in pairs).
+    const __m128i known = _mm_or_si128(_mm_or_si128(lead, ascii), continuation);
+    const __m128i paired = _mm_cmpeq_epi8(continuation, _mm_or_si128(afterD0, afterD1));
+    const __m128i historic = _mm_andnot_si128(belowA0, afterD1);
+    if (_mm_movemask_epi8(_mm_and_si128(known, paired)) != 0xFFFF || _mm_movemask_epi8(historic) != 0)
+        return 0;
+    const __m128i capitalYo = _mm_and_si128(afterD0, _mm_cmpeq_epi8(v, byte(0x81)));           // Ё: е
+    const __m128i smallYo = _mm_and_si128(afterD1, _mm_cmpeq_epi8(v, byte(0x91)));             // ё: е
+    const __m128i capitals0400 = _mm_andnot_si128(capitalYo, _mm_and_si128(afterD0, below90)); // Ѐ-Џ: ѐ-џ
+    const __m128i capitals0410 = _mm_and_si128(afterD0, _mm_andnot_si128(below90, belowA0));   // А-П: а-п
+    const __m128i capitals0420 = _mm_and_si128(afterD0, _mm_andnot_si128(belowA0, belowB0));   // Р-Я: р-я
+    const __m128i asciiCapitals =
+        _mm_and_si128(_mm_cmpgt_epi8(v, byte('A' - 1)), _mm_cmplt_epi8(v, byte('Z' + 1)));
+    __m128i delta = _mm_and_si128(capitals0400, byte(0x10));
+    delta = _mm_or_si128(delta, _mm_and_si128(capitals0410, byte(0x20)));
+    delta = _mm_or_si128(delta, _mm_and_si128(capitals0420, byte(0xE0))); // -0x20
+    delta = _mm_or_si128(delta, _mm_and_si128(capitalYo, byte(0xB5 - 0x81)));
+    delta = _mm_or_si128(delta, _mm_and_si128(smallYo, byte(0xB5 - 0x91)));
+    delta = _mm_or_si128(delta, _mm_and_si128(asciiCapitals, byte(0x20)));
+    // Letters whose lead changes: D0 to D1 (+1) for Ѐ-Џ and Р-Я, D1 to D0 (-1) for ё; the change is
+    // worked out at the continuation and moved onto the lead before it.
+    const __m128i leadUp = _mm_and_si128(_mm_or_si128(capitals0400, capitals0420), byte(1));
+    const __m128i leadDelta = _mm_srli_si128(_mm_or_si128(leadUp, smallYo), 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(_mm_add_epi8(v, delta), leadDelta));
+    return (_mm_movemask_epi8(lead) & 0x8000) != 0 ? 15 : 16;
+}
+
+// The last n (< 16) bytes as a block, padded with NUL: folded to out when foldCyrillicBlock takes
+// them. Returns n, or 0.
+int foldCyrillicTail(const unsigned char* s, int n, char* out) {
+    unsigned char block[16] = {};
+    char folded[16];
+    std::memcpy(block, s, std::size_t(n));
+    if (foldCyrillicBlock(block, folded) < n)
+        return 0;
+    std::memcpy(out, folded, std::size_t(n));
+    return n;
+}
+#endif
 
 } // namespace
 
@@ -59,7 +124,23 @@ const std::array<SmallFold, 0x800>& smallFolds() {
 char* foldUtf8(const unsigned char* s, int n, char* out) {
     const auto& folds = smallFolds();
     int i = 0;
+#if defined(__SSE2__)
+    int oneByOneUntil = 0; // after a block the fast way refused: its characters one by one
+#endif
     while (i < n) {
+#if defined(__SSE2__)
+        // Room: out has at least 3 * (n - i) bytes left, and 16 is no more when n - i >= 16.
+        if (i >= oneByOneUntil) {
+            const int done =
+                n - i >= 16 ? foldCyrillicBlock(s + i, out) : foldCyrillicTail(s + i, n - i, out);
+            if (done > 0) {
+                out += done;
+                i += done;
+                continue;
+            }
+            oneByOneUntil = i + 16;
+        }
+#else
         if (n - i >= 8) {
             std::uint64_t w;
             std::memcpy(&w, s + i, 8);
@@ -71,6 +152,7 @@ char* foldUtf8(const unsigned char* s, int n, char* out) {
                 continue;
             }
         }
+#endif
         const unsigned char b = s[i];
         if (b < 0x80) {
             *out++ = char(b >= 'A' && b <= 'Z' ? b + 0x20 : b);

@@ -45,6 +45,32 @@ TEST(CaseFolding, AgreesWithQtAtEveryOffset) {
     }
 }
 
+// Titles are mostly Cyrillic, folded sixteen bytes at a time where a block holds nothing else: every
+// letter of U+0400-U+047F and a few bytes that break a block (a lone lead, a lone continuation, a
+// Latin-1 letter) at every offset of a Cyrillic text up to 40 bytes long, so each falls at a block's
+// end, across it and in the short tail.
+TEST(CaseFolding, CyrillicBlocksAgreeWithQt) {
+    const QByteArray background = u"Новая ВЕСНА - Ёлки ёж; Z (1984) ѐЂ"_s.toUtf8();
+    std::vector<QByteArray> inserts{"\xD0", "\xD1", "\x91", "\xD0\xD1", "\xC3\xA9", "\xE2\x84\xAA"};
+    for (char32_t c = 0x400; c < 0x480; ++c)
+        inserts.push_back(QString::fromUcs4(&c, 1).toUtf8());
+    std::vector<char> out;
+    for (const QByteArray& insert : inserts) {
+        for (int length = 0; length <= 40; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                QByteArray text = background.repeated(2).left(length);
+                text.insert(at, insert);
+                const QString expected = QString::fromUtf8(text).toCaseFolded().replace(u'ё', u'е');
+                const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
+                out.assign(std::size_t(text.size()) * 3 + 8, '\0');
+                const char* end = foldUtf8(s, int(text.size()), out.data());
+                ASSERT_EQ(QString::fromUtf8(out.data(), end - out.data()), expected)
+                    << text.toHex().toStdString();
+            }
+        }
+    }
+}
+
 TEST(CaseFolding, MalformedBytesFoldToTheReplacementCharacter) {
     const QByteArray text = "A\xFF\xD0 \xE2\x84";
     const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
