@@ -43,8 +43,9 @@ QByteArray utcStamp(qint64 seconds, const char* zone = "+0000") {
 }
 
 // A guide of two channels: "first" (matched by tvg-id) with programmes written in +0300, and
-// "k2" (matched by its display name) in +0000; one programme long over, one without an end.
-QByteArray sampleGuide(const QString& titleOfNow = u"Новости"_s) {
+// "k2" (matched by its display name) in +0000; one programme long over, one without an end. The
+// programmes are those of the day that starts at `day` (UTC).
+QByteArray sampleGuide(const QString& titleOfNow = u"Новости"_s, qint64 day = dayStart) {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>\n"
                      "<channel id=\"first\"><display-name>Первый</display-name></channel>\n"
                      "<channel id=\"k2\"><display-name lang=\"ru\">Ёлка ТВ</display-name></channel>\n";
@@ -57,12 +58,12 @@ QByteArray sampleGuide(const QString& titleOfNow = u"Новости"_s) {
                "\"><title lang=\"en\">Other</title><title lang=\"ru\">" + title.toHtmlEscaped().toUtf8() +
                "</title><desc>…</desc></programme>\n";
     };
-    programme("first", dayStart - 3 * 86400, dayStart - 3 * 86400 + 3600, u"Давно"_s, "+0300");
-    programme("first", dayStart + 3600, dayStart + 7200, titleOfNow, "+0300");
-    programme("first", dayStart + 7200, 0, u"Без конца"_s, "+0300");
-    programme("first", dayStart + 9000, dayStart + 10800, u"Кино <b>&</b>"_s, "+0300");
-    programme("first", dayStart + 86400 + 3600, dayStart + 86400 + 7200, u"Завтрашнее"_s, "+0300");
-    programme("k2", dayStart + 3600, dayStart + 5400, u"Мультфильмы"_s, "+0000");
+    programme("first", day - 3 * 86400, day - 3 * 86400 + 3600, u"Давно"_s, "+0300");
+    programme("first", day + 3600, day + 7200, titleOfNow, "+0300");
+    programme("first", day + 7200, 0, u"Без конца"_s, "+0300");
+    programme("first", day + 9000, day + 10800, u"Кино <b>&</b>"_s, "+0300");
+    programme("first", day + 86400 + 3600, day + 86400 + 7200, u"Завтрашнее"_s, "+0300");
+    programme("k2", day + 3600, day + 5400, u"Мультфильмы"_s, "+0000");
     return xml + "</tv>\n";
 }
 
@@ -259,6 +260,11 @@ TEST_F(Guide, TheToolAddsUpdatesAndNamesChannelsWithoutProgrammes) {
             *errors = err.data();
         return code;
     };
+    // The tool reads the guides at the clock's time, which keeps programmes that ended within a day:
+    // the list's guide and the one it is given are today's.
+    const qint64 today = QDateTime::currentSecsSinceEpoch() / 86400 * 86400;
+    writeFile(files[0], sampleGuide(u"Новости"_s, today));
+    writeFile(files[1], gzipped(sampleGuide(u"Новости"_s, today)));
     EXPECT_EQ(tool({u"add"_s, files[1]}), 0);
     EXPECT_EQ(tool({u"add"_s, db.dir() + u"/nothing.xml"_s}), 1);
     EXPECT_EQ(tool({u"frobnicate"_s}), 2);
