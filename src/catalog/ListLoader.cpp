@@ -32,10 +32,8 @@ ListLoader::ListLoader(Database& database, const std::array<Query*, 6>& lists, Q
 }
 
 ListLoader::~ListLoader() {
-    for (auto& count : m_counts) {
-        if (count.valid())
-            count.wait();
-    }
+    if (m_counts.valid())
+        m_counts.wait();
     for (auto& reader : m_readers) {
         if (reader.valid())
             reader.wait();
@@ -46,26 +44,28 @@ ListLoader::~ListLoader() {
 }
 
 void ListLoader::startCounting() {
-    for (size_t kind = 0; kind < 3; ++kind) {
-        const QByteArray tables[] = {m_lists[kind]->table().toUtf8(), m_lists[kind + 3]->table().toUtf8()};
-        m_counts[kind] = std::async(std::launch::async, [this, tables] {
-            Counts counts;
-            try {
-                counts.connection = m_database.reader();
-            } catch (const Failure&) {
-                return counts;
-            }
-            sqlite3* const db = counts.connection->getHandle();
-            counts.version = Database::dataVersion(db).value_or(-1);
-            for (size_t i = 0; i < 2; ++i) {
-                // Every row of "SELECT* FROM table", counted without reading them.
-                const QByteArray count = "SELECT count(*) FROM " + tables[i];
-                if (const std::optional<qint64> rows = Database::readInteger(db, count.constData()))
-                    counts.rows[i] = static_cast<int>(*rows);
-            }
+    std::array<QByteArray, 6> tables;
+    for (size_t i = 0; i < 6; ++i)
+        tables[i] = m_lists[i]->table().toUtf8();
+    // One thread on one connection, the lists one after another: the main thread builds the windows
+    // meanwhile and the engine's processes start, and on two cores a thread a list took their time.
+    m_counts = std::async(std::launch::async, [this, tables] {
+        Counts counts;
+        try {
+            counts.connection = m_database.reader();
+        } catch (const Failure&) {
             return counts;
-        });
-    }
+        }
+        sqlite3* const db = counts.connection->getHandle();
+        counts.version = Database::dataVersion(db).value_or(-1);
+        for (size_t i = 0; i < 6; ++i) {
+            // Every row of "SELECT* FROM table", counted without reading them.
+            const QByteArray count = "SELECT count(*) FROM " + tables[i];
+            if (const std::optional<qint64> rows = Database::readInteger(db, count.constData()))
+                counts.rows[i] = static_cast<int>(*rows);
+        }
+        return counts;
+    });
 }
 
 void ListLoader::readFirstRows(Dialogs& dialogs) {
@@ -75,14 +75,10 @@ void ListLoader::readFirstRows(Dialogs& dialogs) {
     m_openedVersion = m_database.fileVersion();
     // The counts, where nothing was committed to the file since they were taken.
     std::array<std::optional<int>, 6> counts;
-    for (size_t kind = 0; kind < 3; ++kind) {
-        Counts counted = m_counts[kind].get();
-        if (counted.connection && counted.version >= 0 &&
-            Database::dataVersion(counted.connection->getHandle()) == counted.version) {
-            counts[kind] = counted.rows[0];
-            counts[kind + 3] = counted.rows[1];
-        }
-    }
+    if (const Counts counted = m_counts.get(); // its connection closes right after
+        counted.connection && counted.version >= 0 &&
+        Database::dataVersion(counted.connection->getHandle()) == counted.version)
+        counts = counted.rows;
     // The first rows of every list, in order, each failure in its box; one row more than is shown
     // tells whether the list goes on.
     const auto firstRows = static_cast<std::size_t>(std::max(1, m_firstRows));

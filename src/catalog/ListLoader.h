@@ -31,7 +31,7 @@ public:
     // Starts counting the rows in the background (readFirstRows() starts it when nothing did, after
     // the connection was made).
     void startCounting();
-    [[nodiscard]] bool counting() const { return m_counts[0].valid(); }
+    [[nodiscard]] bool counting() const { return m_counts.valid(); }
     // Reads every list's first rows, in order, each failure in an error box of its own; a list
     // longer than them shows them with its whole count, a list not counted is read whole.
     void readFirstRows(Dialogs& dialogs);
@@ -61,14 +61,14 @@ private:
     Dialogs* m_dialogs = nullptr;
     std::optional<Database::FileVersion> m_openedVersion; // the file's when the first rows were read
 
-    // A kind's list and favorites counted on a connection of their own (nothing: not counted),
-    // and the file's data version there when they were.
+    // The lists' rows counted on a connection of their own (nothing: not counted), and the file's
+    // data version there when they were.
     struct Counts {
         std::unique_ptr<SQLite::Database> connection;
         qint64 version = -1;
-        std::array<std::optional<int>, 2> rows;
+        std::array<std::optional<int>, 6> rows;
     };
-    std::array<std::future<Counts>, 3> m_counts;
+    std::future<Counts> m_counts;
     // The whole result of a list's statement, read in the background (nothing: the read failed).
     std::array<std::future<std::optional<Query::Snapshot>>, 6> m_rest;
     std::array<std::future<void>, 6> m_readers; // the threads reading them
