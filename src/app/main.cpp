@@ -9,7 +9,6 @@
 #include "settings/SiteSettings.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -82,7 +81,7 @@ int main(int argc, char** argv) {
     DesktopShell shell;
     // The maker's site and the start-up page, when Config.ini names them; help falls back on
     // the README shipped with the program.
-    Site site = SiteSettings::read(QDir(places.configDir).filePath(u"Config.ini"_s));
+    Site site = SiteSettings::read(places.settingsFile());
     site.readme = SiteSettings::shippedReadme(executableDir);
     const BrowserFactory makeBrowser = WebEngineBrowserView::factory(shell);
 

@@ -45,6 +45,10 @@ bool ProgramPlaces::enterUserDataDir(const QString& executableDir) {
     return true;
 }
 
+QString ProgramPlaces::settingsFile() const {
+    return QDir(configDir).filePath(QStringLiteral("Config.ini"));
+}
+
 QString ProgramPlaces::userConfigDir() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(u"kvelto"_s);

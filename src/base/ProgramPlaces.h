@@ -10,6 +10,9 @@ struct ProgramPlaces {
     QString configDir;
     QString pageDir;
 
+    // The settings file, Config.ini in configDir.
+    [[nodiscard]] QString settingsFile() const;
+
     // The places for an executable in `executableDir`; the user's folders are made when needed.
     [[nodiscard]] static ProgramPlaces forExecutable(const QString& executableDir);
     [[nodiscard]] static ProgramPlaces forExecutable(const QString& executableDir,

@@ -9,7 +9,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIODevice>
@@ -33,8 +32,7 @@ std::optional<MediaKind> kindNamed(const QString& name) {
 
 // The program's settings file, as the program beside this tool finds it.
 QString settingsFile() {
-    return QDir(ProgramPlaces::forExecutable(QCoreApplication::applicationDirPath()).configDir)
-        .filePath(u"Config.ini"_s);
+    return ProgramPlaces::forExecutable(QCoreApplication::applicationDirPath()).settingsFile();
 }
 
 struct ImportRequest {

@@ -6,7 +6,6 @@
 #include "tools/CatalogTool.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <unistd.h>
@@ -24,8 +23,7 @@ int main(int argc, char** argv) {
     // Config.ini names, when there is one and it is in use.
     PageFetcher web;
     const QString config =
-        QDir(ProgramPlaces::forExecutable(QCoreApplication::applicationDirPath()).configDir)
-            .filePath(u"Config.ini"_s);
+        ProgramPlaces::forExecutable(QCoreApplication::applicationDirPath()).settingsFile();
     if (QFile::exists(config)) {
         try {
             ProxySettings::load(IniFile(config)).applyTo(web);

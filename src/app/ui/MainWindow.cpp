@@ -33,7 +33,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -74,18 +73,18 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
             run([this] { activeListChanged(); });
     });
     m_guideFollower = std::make_unique<GuideTabFollower>(
-        GuideTabFollower::Window{
-            *m_ui->sPageControl1, *m_ui->sTabSheet6, *m_ui->sPageControl2, [this] { return activeList(); },
-            [this] { return statusText(); }, [this](const QString& text) { showStatus(text); },
-            [this] { restoreStatus(); }, [this](const std::function<void()>& command) { run(command); }},
+        GuideTabFollower::Window{*m_ui->sPageControl1, *m_ui->sTabSheet6, *m_ui->sPageControl2,
+                                 [this] { return activeList(); }, [this] { return statusText(); },
+                                 [this](const QString& text) { showStatus(text); },
+                                 [this] { restoreStatus(); }, runner()},
         m_services.guideTab);
     // Activation, not a change of index: picking the theme already shown applies and stores it again.
     connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { themeChosen(); }); });
 
-    m_import = std::make_unique<PlaylistImport>(
-        PlaylistImport::Window{*this, [this] { return activeList(); }, [this] { rereadActiveList(); },
-                               [this](const std::function<void()>& command) { run(command); }},
-        m_ports.dialogs, m_listDownload, m_ports.catalogPath);
+    m_import =
+        std::make_unique<PlaylistImport>(PlaylistImport::Window{*this, [this] { return activeList(); },
+                                                                [this] { rereadActiveList(); }, runner()},
+                                         m_ports.dialogs, m_listDownload, m_ports.catalogPath);
 
     // The hidden menu's keys work in every window of the program; the same filter sees the
     // double-clicks on the lists and the clicks on the link labels.
@@ -99,7 +98,7 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
 
     m_settingsTab = std::make_unique<SettingsTab>(
         SettingsTab::Boxes{*m_ui->sEdit1, *m_ui->sEdit2, *m_ui->sCheckBox1, *m_ui->sComboBox1},
-        m_services.themes, m_ports.fetcher, QDir(m_ports.configDir).filePath(u"Config.ini"_s));
+        m_services.themes, m_ports.fetcher, m_ports.settingsFile);
     run([this] { setUp(); });
 }
 
@@ -139,6 +138,10 @@ void MainWindow::setOtherWindows(FavoritesWindow* favorites, AddOnsDialog* addOn
 
 void MainWindow::run(const std::function<void()>& command) {
     reportingFailures(m_ports.dialogs, command);
+}
+
+std::function<void(const std::function<void()>&)> MainWindow::runner() {
+    return [this](const std::function<void()>& command) { run(command); };
 }
 
 MediaKind MainWindow::activeList() const {
@@ -229,8 +232,7 @@ void MainWindow::checkCurrentList() {
     if (!m_listCheck)
         m_listCheck = std::make_unique<ListCheck>(
             ListCheck::Window{[this](const QString& text) { showStatus(text); }, [this] { restoreStatus(); },
-                              [this] { rereadActiveList(); },
-                              [this](const std::function<void()>& command) { run(command); }},
+                              [this] { rereadActiveList(); }, runner()},
             m_ports.dialogs, m_ports.catalogPath);
     const MediaKind kind = activeList();
     // Through the proxy of the settings tab, as the program's other downloads go.
@@ -242,10 +244,8 @@ void MainWindow::showStationDirectory() {
     if (!m_directory)
         m_directory = std::make_unique<StationDirectoryCommand>(
             StationDirectoryCommand::Window{*this, [this] { return activeList(); },
-                                            [this] { rereadActiveList(); },
-                                            [this](const std::function<void()>& command) { run(command); }},
-            m_services.play, m_ports.dialogs, m_ports.fetcher,
-            QDir(m_ports.configDir).filePath(u"Config.ini"_s), m_ports.catalogPath);
+                                            [this] { rereadActiveList(); }, runner()},
+            m_services.play, m_ports.dialogs, m_ports.fetcher, m_ports.settingsFile, m_ports.catalogPath);
     m_directory->show();
 }
 

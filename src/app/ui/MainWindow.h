@@ -45,7 +45,7 @@ struct MainWindowPorts {
     Dialogs& dialogs;
     Shell& shell;
     Site site;
-    QString configDir;    // where Config.ini lives
+    QString settingsFile; // Config.ini
     QString catalogPath;  // bdv.db, which the playlist import adds to
     PageFetcher& fetcher; // the program's one HTTP client
 };
@@ -133,6 +133,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // run() as a function for the window's helpers, which run their commands as the window does.
+    [[nodiscard]] std::function<void(const std::function<void()>&)> runner();
     void setUp();             // once the window is built: start page, settings, first list
     void searchAsTyped();     // each edit of the search box (FindEdit)
     void activeListChanged(); // a click on another list tab (sPageControl2)

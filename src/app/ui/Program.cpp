@@ -26,7 +26,6 @@
 #include "settings/ui/AddOnsDialog.h"
 #include "settings/ui/ThemeApplier.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QWebEngineView>
 
@@ -60,13 +59,12 @@ Program::Program(const Setup& setup) : m_dialogs(setup.dialogs), m_shell(setup.s
                                                   [] { return AppInfo::versionLabel; });
     m_themes = std::make_unique<ThemeApplier>();
     m_guideTab = std::make_unique<GuideTab>(GuideTab::Setup{
-        *m_guide.view, *m_fixedPages, setup.catalogPath,
-        QDir(setup.places.configDir).filePath(u"Config.ini"_s),
+        *m_guide.view, *m_fixedPages, setup.catalogPath, setup.places.settingsFile(),
         [this] { return ThemeCatalog::palette(m_themes->current()); }, [this] { return proxy(); }});
 
     m_mainWindow = std::make_unique<MainWindow>(
-        MainWindowPorts{setup.dialogs, setup.shell, setup.site, setup.places.configDir, setup.catalogPath,
-                        m_fetcher},
+        MainWindowPorts{setup.dialogs, setup.shell, setup.site, setup.places.settingsFile(),
+                        setup.catalogPath, m_fetcher},
         MainWindowServices{m_player, m_guide, *m_page, *m_play, *m_filmDownload, *m_fixedPages, *m_startPage,
                            *m_updateCheck, *m_themes, *m_guideTab});
     m_mainWindow->bindCatalog(*m_catalog);
