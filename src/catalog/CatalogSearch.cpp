@@ -91,7 +91,7 @@ bool CatalogSearch::takeBasesFromLists(const Database::FileVersion& version) {
     // table), less those without a title, which no search keeps. The lists are only read while
     // their titles are folded; each closes when its rows are taken, as a search closes them
     // before it shows its result.
-    auto folded = forEachListAtOnce([this](size_t i) { return m_lists[i]->foldedTitles(); });
+    auto folded = forEachListAtOnce([this](size_t i) { return m_lists[i]->takeFoldedTitles(); });
     if (!folded[0] || !folded[1] || !folded[2])
         return false;
     for (size_t i = 0; i < 3; ++i)

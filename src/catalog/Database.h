@@ -18,6 +18,7 @@ class Database {
 public:
     explicit Database(QString path);
     ~Database();
+    [[nodiscard]] const QString& path() const { return m_path; }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 

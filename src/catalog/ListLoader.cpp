@@ -142,6 +142,8 @@ bool ListLoader::readRest() {
     // system only gives when it is written, the rest handed back after the read) instead of being
     // copied on every growth.
     const qsizetype textRoom = std::min<qint64>(QFileInfo(m_path).size(), qint64(256) << 20);
+    // The texts of long lists go to a file beside the catalog (QuerySnapshot::Reading).
+    const QString textFolder = QFileInfo(m_path).absolutePath();
     for (size_t i = 0; i < 6; ++i) {
         const Query& query = *m_lists[i];
         if (!query.awaitsRows() || m_rest[i].valid())
@@ -149,12 +151,16 @@ bool ListLoader::readRest() {
         const auto rows = std::size_t(query.rowCount());
         auto result = std::make_shared<std::promise<std::optional<Query::Snapshot>>>();
         m_rest[i] = result->get_future();
-        m_readers[i] = std::async(std::launch::async, [this, &query, rows, textRoom, result] {
+        m_readers[i] = std::async(std::launch::async, [this, &query, rows, textRoom, textFolder, result] {
             std::optional<Query::Snapshot> read;
             try {
                 const std::unique_ptr<SQLite::Database> connection = m_database.reader();
+                QuerySnapshot::Reading how;
+                how.rowsHint = rows;
+                how.textHint = textRoom;
+                how.textFolder = textFolder;
                 read = QuerySnapshot::read(connection->getHandle(), Query::joinedLines(startStatement(query)),
-                                           {}, query.name(), query.fields(), rows, textRoom);
+                                           {}, query.name(), query.fields(), how);
             } catch (const Failure&) {
                 // The statement runs again when the rows are needed, and reports it.
             }

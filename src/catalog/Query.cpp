@@ -4,6 +4,8 @@
 #include "catalog/Database.h"
 #include "catalog/RussianCollator.h"
 
+#include <QFileInfo>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
@@ -37,19 +39,29 @@ QString Query::joinedLines(const QStringList& lines) {
 void Query::open() {
     close();
     m_db.connect();
-    apply(fetch(m_db.handle().getHandle(), m_sql, m_parameters));
+    QuerySnapshot::Reading how;
+    how.rowsHint = m_rows.size();
+    how.textFolder = QFileInfo(m_db.path()).absolutePath(); // kept: the list's texts may go to a file
+    apply(QuerySnapshot::read(m_db.handle().getHandle(), joinedLines(m_sql), m_parameters, m_name, m_fields,
+                              how));
 }
 
 Query::Snapshot Query::fetch(sqlite3* db, const QStringList& sql, const QStringList& parameters,
                              Snapshot::FoldedTitles* folded) const {
-    return QuerySnapshot::read(db, joinedLines(sql), parameters, m_name, m_fields, m_rows.size(),
-                               m_text.capacity(), folded);
+    QuerySnapshot::Reading how;
+    how.rowsHint = m_rows.size();
+    how.textHint = m_text.capacity();
+    how.folded = folded;
+    return QuerySnapshot::read(db, joinedLines(sql), parameters, m_name, m_fields, how);
 }
 
 Query::Snapshot Query::fetchFirst(std::size_t rows) {
     m_db.connect();
+    QuerySnapshot::Reading how;
+    how.rowsHint = std::min<std::size_t>(rows, 1024);
+    how.maxRows = rows;
     return QuerySnapshot::read(m_db.handle().getHandle(), joinedLines(m_sql), m_parameters, m_name, m_fields,
-                               std::min<std::size_t>(rows, 1024), 0, nullptr, rows);
+                               how);
 }
 
 void Query::apply(Snapshot&& snapshot) {
@@ -63,6 +75,8 @@ void Query::applyFirstRows(Snapshot&& snapshot, int rowCount, std::function<void
     m_awaitRest = m_unread > 0 ? std::move(awaitRest) : nullptr;
     m_rows = std::move(snapshot.rows);
     m_text = std::move(snapshot.text);
+    m_textMapping = std::move(snapshot.textMapping);
+    m_folds = std::move(snapshot.folds);
     m_titleLimit = snapshot.titleLimit;
     m_addressLimit = snapshot.addressLimit;
     m_active = true;
@@ -71,7 +85,9 @@ void Query::applyFirstRows(Snapshot&& snapshot, int rowCount, std::function<void
     emit dataChange();
 }
 
-std::optional<Query::Snapshot::FoldedTitles> Query::foldedTitles() const {
+std::optional<Query::Snapshot::FoldedTitles> Query::takeFoldedTitles() {
+    if (m_folds)
+        return std::exchange(m_folds, std::nullopt);
     return QuerySnapshot::foldTitles(m_rows, m_text, m_titleLimit);
 }
 
@@ -95,6 +111,8 @@ void Query::restRows(Snapshot&& whole) {
     m_awaitRest = nullptr;
     m_rows = std::move(whole.rows);
     m_text = std::move(whole.text);
+    m_textMapping = std::move(whole.textMapping);
+    m_folds = std::move(whole.folds);
     m_unread = 0;
     // Only the rows that had nothing to show change.
     if (m_rows.size() > shown)
@@ -121,9 +139,12 @@ void Query::closeHandingOver(Snapshot* taker) {
     if (taker) {
         taker->rows = std::move(m_rows);
         taker->text = std::move(m_text);
+        taker->textMapping = std::move(m_textMapping);
     }
+    m_folds.reset();
     m_rows.clear();
     m_text.clear();
+    m_textMapping.reset();
     m_current = -1;
     endResetModel();
     emit closed();
@@ -171,6 +192,7 @@ void Query::sort(const QString& field) {
     m_wholeTableAt.reset();
     const bool byTitle = field.compare(m_fields.address, Qt::CaseInsensitive) != 0;
     // One sort key per row, then plain byte comparisons.
+    m_folds.reset(); // in the file's order
     const RussianCollator collator;
     std::vector<QByteArray> keys;
     keys.reserve(m_rows.size());
@@ -205,6 +227,7 @@ void Query::insertRecord(const QString& title, const QString& address) {
     checkActive();
     awaitRest();
     m_wholeTableAt.reset();
+    m_folds.reset(); // the new row's is not among them
     QStringList columns, values;
     if (!title.isEmpty())
         columns << m_fields.title, values << title;
@@ -257,6 +280,7 @@ void Query::deleteCurrent() {
         throw Failure(m_name + u": Row cannot be located for updating"_s);
 
     const int removed = m_current;
+    m_folds.reset();
     beginRemoveRows({}, removed, removed);
     m_rows.erase(m_rows.begin() + removed);
     endRemoveRows();
@@ -272,7 +296,10 @@ QString Query::text(const Slice& slice) const {
 
 Query::Slice Query::append(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    return QuerySnapshot::appendText(m_text, utf8.constData(), static_cast<int>(utf8.size()), -1);
+    const Slice slice =
+        QuerySnapshot::appendText(m_text, utf8.constData(), static_cast<int>(utf8.size()), -1);
+    m_textMapping.reset(); // a text changed is a copy on the heap
+    return slice;
 }
 
 int Query::rowCount(const QModelIndex& parent) const {

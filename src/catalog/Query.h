@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,9 +71,10 @@ public:
     [[nodiscard]] bool holdsWholeTableAt(const Database::FileVersion& version) const {
         return m_active && m_unread == 0 && m_wholeTableAt == version;
     }
-    // The folds of the rows' titles (QuerySnapshot::foldTitles). Only reads what the query holds
-    // (it brings no rows still to come), so queries may be folded on other threads at once.
-    [[nodiscard]] std::optional<Snapshot::FoldedTitles> foldedTitles() const;
+    // The folds of the rows' titles: those made while the rows were read (handed over: the query
+    // keeps none), or made now (QuerySnapshot::foldTitles). Touches only the query itself (it brings
+    // no rows still to come), so queries may be folded on other threads at once.
+    [[nodiscard]] std::optional<Snapshot::FoldedTitles> takeFoldedTitles();
     // Closes the query and hands over its result, all rows read.
     [[nodiscard]] Snapshot takeRows();
     // Whether rows are still to come.
@@ -145,6 +147,8 @@ private:
     std::vector<Row> m_rows;
     ToolTip m_toolTip;
     QByteArray m_text;
+    std::shared_ptr<const void> m_textMapping;     // see QuerySnapshot::textMapping
+    std::optional<Snapshot::FoldedTitles> m_folds; // see QuerySnapshot::folds
     int m_current = -1;
     int m_unread = 0; // rows counted but not read yet
     mutable std::function<void()> m_awaitRest;

@@ -2,6 +2,7 @@
 
 #include "base/Failure.h"
 #include "catalog/CaseFolding.h"
+#include "catalog/TextFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -126,10 +127,11 @@ void adviseLargePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t 
 
 constexpr char foldEnd = '\xFF';
 
-void appendFold(QuerySnapshot::FoldedTitles& folded, const unsigned char* utf8, int bytes) {
-    std::string& out = folded.bytes;
+// Appends a title's fold to `out`, whose first byte is byte `before` of all the folds.
+void appendFold(std::string& out, std::vector<qint32>& starts, qint64 before, const unsigned char* utf8,
+                int bytes) {
     const std::size_t start = out.size();
-    folded.starts.push_back(static_cast<qint32>(start));
+    starts.push_back(static_cast<qint32>(before + qint64(start)));
     if (utf8) {
         out.resize(start + 3 * std::size_t(bytes));
         out.resize(std::size_t(foldUtf8(utf8, bytes, out.data() + start) - out.data()));
@@ -171,6 +173,136 @@ ResultColumns matchColumns(sqlite3_stmt* stmt, const QueryFields& fields, const 
     return found;
 }
 
+void releaseRoom(QByteArray& bytes) {
+    bytes.squeeze();
+}
+void releaseRoom(std::string& bytes) {
+    bytes.shrink_to_fit();
+}
+
+// Bytes of a result being read, its texts or its titles' folds (a QByteArray or a std::string): on
+// the heap, and where the reading names a folder, every 256 KiB written on to a TextFile there,
+// which is mapped when the read is done. Should the disk refuse a write, what went to the file
+// comes back to the heap and the read goes on there.
+template <typename Bytes> class SpillingBytes {
+public:
+    SpillingBytes(Bytes& heap, QString folder) : m_heap(heap), m_folder(std::move(folder)) {}
+
+    Bytes& heap() { return m_heap; }
+    // The bytes in the file, which come before those on the heap.
+    [[nodiscard]] qint64 written() const { return m_written; }
+
+    // Between rows: a full chunk goes to the file (the heap's room is used again).
+    void moveFullChunk() {
+        if (m_folder.isEmpty() || qsizetype(m_heap.size()) < chunk)
+            return;
+        if (!m_file)
+            m_file = TextFile::create(m_folder);
+        if (!m_file) {
+            m_folder.clear(); // no file to be had there: the heap keeps everything
+            return;
+        }
+        if (!m_file->append(m_heap.data(), qsizetype(m_heap.size()))) {
+            bringBack();
+            return;
+        }
+        m_written = m_file->size();
+        m_heap.resize(0);
+    }
+
+    // All the bytes mapped from the file; or nothing, and they are on the heap with no room left over.
+    std::optional<TextFile::Mapping> finish() {
+        if (m_file && m_file->append(m_heap.data(), qsizetype(m_heap.size()))) {
+            if (std::optional<TextFile::Mapping> mapped = m_file->map()) {
+                Bytes().swap(m_heap);
+                return mapped;
+            }
+        }
+        if (m_file)
+            bringBack();
+        releaseRoom(m_heap);
+        return std::nullopt;
+    }
+
+private:
+    static constexpr qsizetype chunk = qsizetype(256) << 10;
+
+    void bringBack() {
+        std::optional<QByteArray> written = m_file->readBack();
+        if (!written)
+            throw Failure(u"тексты списка не удалось прочитать из временного файла"_s);
+        m_heap.insert(0, written->constData(), m_written);
+        m_file.reset();
+        m_folder.clear();
+        m_written = 0;
+    }
+
+    Bytes& m_heap;
+    QString m_folder;
+    std::unique_ptr<TextFile> m_file;
+    qint64 m_written = 0;
+};
+
+// Where a result's texts and its titles' folds go while it is read.
+class ResultBytes {
+public:
+    ResultBytes(QuerySnapshot& snapshot, const QuerySnapshot::Reading& how)
+        : m_snapshot(snapshot), m_ownFolds(!how.folded && !how.textFolder.isEmpty()
+                                               ? std::optional<QuerySnapshot::FoldedTitles>(std::in_place)
+                                               : std::nullopt),
+          m_folded(how.folded   ? how.folded
+                   : m_ownFolds ? &*m_ownFolds
+                                : nullptr),
+          m_texts(snapshot.text, how.textFolder),
+          m_folds(m_folded ? m_folded->bytes : m_noFolds, how.textFolder) {}
+
+    // A text of the row being read (of a column that is not NULL), cut to maxChars unless -1.
+    QuerySnapshot::Slice text(const char* utf8, int bytes, int maxChars) {
+        QuerySnapshot::Slice slice = QuerySnapshot::appendText(m_texts.heap(), utf8, bytes, maxChars);
+        slice.offset += static_cast<qint32>(m_texts.written());
+        return slice;
+    }
+
+    // The full title of the row being read, folded where folds are made.
+    void fold(const unsigned char* utf8, int bytes) {
+        if (m_folded)
+            appendFold(m_folds.heap(), m_folded->starts, m_folds.written(), utf8, bytes);
+    }
+
+    void rowDone() {
+        m_texts.moveFullChunk();
+        if (m_folded)
+            m_folds.moveFullChunk();
+    }
+
+    // The texts and folds where the snapshot keeps them.
+    void finish() {
+        if (std::optional<TextFile::Mapping> mapped = m_texts.finish()) {
+            m_snapshot.text = std::move(mapped->text);
+            m_snapshot.textMapping = std::move(mapped->keeper);
+        }
+        if (!m_folded)
+            return;
+        if (std::optional<TextFile::Mapping> mapped = m_folds.finish()) {
+            m_folded->mapped = std::string_view(mapped->text.constData(), std::size_t(mapped->text.size()));
+            m_folded->mapping = std::move(mapped->keeper);
+        }
+        m_folded->starts.shrink_to_fit();
+        // The folds made for the list's first search are kept where they went to a file: otherwise
+        // that search makes them.
+        if (m_ownFolds && m_ownFolds->mapping)
+            m_snapshot.folds = std::move(m_ownFolds);
+    }
+
+private:
+    QuerySnapshot& m_snapshot;
+    std::optional<QuerySnapshot::FoldedTitles> m_ownFolds;
+    QuerySnapshot::FoldedTitles* m_folded;
+    std::string m_noFolds;
+    SpillingBytes<QByteArray> m_texts;
+    SpillingBytes<std::string> m_folds;
+};
+
 } // namespace
 
 // Raw SQLite on purpose, not SQLiteCpp: the statement runs on whichever connection the caller hands
@@ -178,8 +310,7 @@ ResultColumns matchColumns(sqlite3_stmt* stmt, const QueryFields& fields, const 
 // text with one call that also tells NULL apart, where SQLiteCpp's Column copies a shared pointer
 // per cell and reads NULL as empty text; a keystroke may read 100,000 rows.
 QuerySnapshot QuerySnapshot::read(sqlite3* db, const QString& statement, const QStringList& parameters,
-                                  const QString& queryName, const QueryFields& fields, std::size_t rowsHint,
-                                  qsizetype textHint, FoldedTitles* folded, std::size_t maxRows) {
+                                  const QString& queryName, const QueryFields& fields, const Reading& how) {
     Statement st;
     const QByteArray utf8 = statement.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &st.stmt, nullptr) !=
@@ -204,35 +335,30 @@ QuerySnapshot QuerySnapshot::read(sqlite3* db, const QString& statement, const Q
     QuerySnapshot snapshot;
     snapshot.titleLimit = declaredLength(sqlite3_column_decltype(st.stmt, titleColumn));
     snapshot.addressLimit = declaredLength(sqlite3_column_decltype(st.stmt, addressColumn));
-    snapshot.rows.reserve(rowsHint);
-    snapshot.text.reserve(textHint);
+    snapshot.rows.reserve(how.rowsHint);
+    snapshot.text.reserve(how.textHint);
     adviseLargePages(snapshot.rows.data(), snapshot.rows.capacity() * sizeof(Row));
     adviseLargePages(snapshot.text.data(), std::size_t(snapshot.text.capacity()));
-    for (; rc == SQLITE_ROW && snapshot.rows.size() < maxRows; rc = sqlite3_step(st.stmt)) {
+    ResultBytes bytes(snapshot, how);
+    for (; rc == SQLITE_ROW && snapshot.rows.size() < how.maxRows; rc = sqlite3_step(st.stmt)) {
         Row row;
         row.key = sqlite3_column_int64(st.stmt, keyColumn);
         // sqlite3_column_text gives no pointer for NULL: no separate type test per column.
         const auto column = [&](int index, int limit) {
             const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, index));
-            return value ? appendText(snapshot.text, value, sqlite3_column_bytes(st.stmt, index), limit)
-                         : Slice{};
+            return value ? bytes.text(value, sqlite3_column_bytes(st.stmt, index), limit) : Slice{};
         };
         row.title = column(titleColumn, snapshot.titleLimit);
         row.address = column(addressColumn, snapshot.addressLimit);
         snapshot.rows.push_back(row);
-        if (folded)
-            appendFold(*folded, sqlite3_column_text(st.stmt, titleColumn),
-                       sqlite3_column_bytes(st.stmt, titleColumn));
+        bytes.fold(sqlite3_column_text(st.stmt, titleColumn), sqlite3_column_bytes(st.stmt, titleColumn));
+        bytes.rowDone();
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw Failure(engineMessage(db));
     // Kept for as long as the list shows it: no room left from growing.
-    snapshot.text.squeeze();
+    bytes.finish();
     snapshot.rows.shrink_to_fit();
-    if (folded) {
-        folded->bytes.shrink_to_fit();
-        folded->starts.shrink_to_fit();
-    }
     return snapshot;
 }
 
@@ -257,7 +383,7 @@ std::optional<QuerySnapshot::FoldedTitles> QuerySnapshot::foldTitles(const std::
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.constData());
     for (const Row& row : rows) {
         if (row.title.length < 0) {
-            appendFold(folded, nullptr, 0);
+            appendFold(folded.bytes, folded.starts, 0, nullptr, 0);
             continue;
         }
         const char* const title = text.constData() + row.title.offset;
@@ -265,7 +391,7 @@ std::optional<QuerySnapshot::FoldedTitles> QuerySnapshot::foldTitles(const std::
         if (titleLimit >= 0 && row.title.length >= titleLimit &&
             utf8PrefixBytes(title, row.title.length, titleLimit - 1) < row.title.length)
             return std::nullopt;
-        appendFold(folded, bytes + row.title.offset, row.title.length);
+        appendFold(folded.bytes, folded.starts, 0, bytes + row.title.offset, row.title.length);
     }
     return folded;
 }
@@ -273,6 +399,7 @@ std::optional<QuerySnapshot::FoldedTitles> QuerySnapshot::foldTitles(const std::
 QuerySnapshot QuerySnapshot::matching(const FoldedTitles& folded, std::string_view foldedNeedle) const {
     QuerySnapshot out;
     out.text = text;
+    out.textMapping = textMapping;
     out.titleLimit = titleLimit;
     out.addressLimit = addressLimit;
     const auto keep = [&](std::size_t row) {
@@ -289,8 +416,9 @@ QuerySnapshot QuerySnapshot::matching(const FoldedTitles& folded, std::string_vi
         return out;
     }
     // One search over all titles at once; a hit never spans two titles, as the needle holds no 0xFF.
-    const char* const all = folded.bytes.data();
-    const char* const end = all + folded.bytes.size();
+    const std::string_view folds = folded.all();
+    const char* const all = folds.data();
+    const char* const end = all + folds.size();
     const char* from = all;
     std::size_t row = 0;
     while (const char* hit = findBytes(from, end, foldedNeedle)) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,28 +29,48 @@ struct QuerySnapshot {
     };
 
     // The folds of the full titles (before any cut), one after another, each followed by 0xFF, a
-    // byte no folded UTF-8 holds; starts[i] is where row i's fold begins.
+    // byte no folded UTF-8 holds; starts[i] is where row i's fold begins. They are on the heap, or
+    // read with a list kept long, in a TextFile's mapping.
     struct FoldedTitles {
         std::string bytes;
         std::vector<qint32> starts;
+        std::string_view mapped;
+        std::shared_ptr<const void> mapping; // keeps `mapped` readable; empty for folds on the heap
+
+        [[nodiscard]] std::string_view all() const { return mapping ? mapped : std::string_view(bytes); }
     };
 
     std::vector<Row> rows;
     QByteArray text;
+    // Keeps `text` readable where it is the mapping of a TextFile; empty when the text is on the heap.
+    std::shared_ptr<const void> textMapping;
+    // The titles' folds, where they were made while the rows were read and went to a file with them.
+    std::optional<FoldedTitles> folds;
     int titleLimit = -1; // the declared length of the title column ("TEXT(255)"), or -1
     int addressLimit = -1;
+
+    // How a result is read.
+    struct Reading {
+        // Sizes of the buffers (the query's last result).
+        std::size_t rowsHint = 0;
+        qsizetype textHint = 0;
+        // With it, the titles' folds are written there as well.
+        FoldedTitles* folded = nullptr;
+        std::size_t maxRows = SIZE_MAX;
+        // For a result kept long (a list as the catalog holds it): a folder on disk, where the texts
+        // past their first 256 KiB go to a TextFile, and so do the titles' folds, made while reading
+        // for the list's first search (`folds`, unless `folded` is given). Empty: all on the heap.
+        QString textFolder;
+    };
 
     // Runs a statement on a connection and reads its whole result. The fields are found among the
     // result's columns by name; a missing one, or a title or address column declared as a number,
     // throws Failure naming the query; a refusal of the engine throws its message. Texts longer than
-    // their column's declared length are cut to it. The hints size the buffers (the query's last
-    // result); several statements may be read at once, each on its own connection. With `folded`,
-    // the titles' folds are written there as well. At most maxRows rows are read.
+    // their column's declared length are cut to it. Several statements may be read at once, each on
+    // its own connection.
     [[nodiscard]] static QuerySnapshot read(sqlite3* connection, const QString& statement,
                                             const QStringList& parameters, const QString& queryName,
-                                            const QueryFields& fields, std::size_t rowsHint,
-                                            qsizetype textHint, FoldedTitles* folded = nullptr,
-                                            std::size_t maxRows = SIZE_MAX);
+                                            const QueryFields& fields, const Reading& how);
 
     // The rows, in order, whose folded title contains foldedNeedle (every row with a title when it
     // is empty): what "title LIKE '%text%'" keeps, for a text without wildcards, since our LIKE

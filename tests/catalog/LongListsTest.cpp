@@ -2,14 +2,22 @@
 // afterwards: once they are in, the lists, current rows and error boxes are those a plain open
 // gives, also when another process changed the file in between.
 #include "catalog/Catalog.h"
+#include "catalog/Database.h"
+#include "catalog/QuerySnapshot.h"
 #include "support/FakePorts.h"
 #include "support/TempCatalog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/resource.h>
+#include <sys/vfs.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,7 +75,157 @@ struct ChangeCase {
     QString change; // SQL another process runs on the file; empty: none
 };
 
+// 30,000 films whose texts come to about 2.5 MB, among them a title and an address left NULL.
+const QString filmsOverMegabytes =
+    TempCatalog::schemaSql() +
+    u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000)"
+    u" INSERT INTO bdf (films, fhttp) SELECT CASE i WHEN 12345 THEN NULL ELSE"
+    u" printf('Фильм номер %05d, снятый в году %d', i, 1900 + i % 120) END,"
+    u" CASE i WHEN 23456 THEN NULL ELSE 'http://films.example/watch/' || i END FROM n;"_s;
+
+// A folder of the test's own in its working folder, in the build tree, on disk.
+QString diskFolder(const QTemporaryDir& dir) {
+    struct statfs system {};
+    if (statfs(QFile::encodeName(dir.path()).constData(), &system) == 0 &&
+        (system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC))
+        return {}; // the build tree itself is in memory: no folder on disk to be had
+    return dir.path();
+}
+
+QStringList rowsOf(const QuerySnapshot& read) {
+    const auto text = [&](const QuerySnapshot::Slice& slice) {
+        return slice.length < 0 ? u"<null>"_s
+                                : QString::fromUtf8(read.text.constData() + slice.offset, slice.length);
+    };
+    QStringList rows;
+    for (const QuerySnapshot::Row& row : read.rows)
+        rows << QString::number(row.key) + u'|' + text(row.title) + u'|' + text(row.address);
+    return rows;
+}
+
+// Files a process may write at most `bytes` long, while it lives (a disk that fills up).
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before);
+        struct rlimit limited = before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signalBefore);
+    }
+    struct rlimit before {};
+    void (*signalBefore)(int) = nullptr;
+};
+
 } // namespace
+
+// A long list's texts go to a file without a name in a folder on disk and are read through a
+// mapping, which its search results keep; everywhere else, and when the disk refuses them midway,
+// the same texts stay on the heap.
+TEST(LongLists, TextsAndFoldsOfALongListAreReadFromAFileInTheFolderGivenWhereThereIsOne) {
+    TempCatalog catalog(filmsOverMegabytes);
+    Database database(catalog.path());
+    database.connect();
+    const auto read = [&](const QString& folder) {
+        QuerySnapshot::Reading how;
+        how.textFolder = folder;
+        return QuerySnapshot::read(database.handle().getHandle(), u"SELECT * FROM bdf"_s, {}, u"films"_s,
+                                   {u"key"_s, u"films"_s, u"fhttp"_s, {}}, how);
+    };
+    const QuerySnapshot onHeap = read({});
+    const QStringList expected = rowsOf(onHeap);
+    ASSERT_EQ(expected.size(), 30000);
+    const std::optional<QuerySnapshot::FoldedTitles> expectedFolds =
+        QuerySnapshot::foldTitles(onHeap.rows, onHeap.text, onHeap.titleLimit);
+    ASSERT_TRUE(expectedFolds);
+    EXPECT_EQ(expected[12344], u"12345|<null>|http://films.example/watch/12345"_s);
+
+    const QTemporaryDir dir(QDir::current().filePath(u"texts-XXXXXX"_s));
+    const QString onDisk = diskFolder(dir);
+    struct FolderCase {
+        const char* name;
+        QString folder;
+        bool mapped;
+        rlim_t fileLimit = RLIM_INFINITY;
+    };
+    const FolderCase cases[] = {
+        {"on_disk", onDisk, !onDisk.isEmpty()},
+        {"in_memory", u"/dev/shm"_s, false},
+        {"missing", dir.filePath(u"missing"_s), false},
+        {"disk_full_after_1.5_MB", onDisk, false, rlim_t(3) << 19},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<FileSizeLimit> limit;
+        if (c.fileLimit != RLIM_INFINITY)
+            limit.emplace(c.fileLimit);
+        const QuerySnapshot snapshot = read(c.folder);
+        limit.reset();
+        EXPECT_EQ(snapshot.textMapping != nullptr, c.mapped);
+        EXPECT_EQ(rowsOf(snapshot), expected);
+        // The titles' folds for the first search, made while reading, go to a file too.
+        ASSERT_EQ(snapshot.folds.has_value(), c.mapped);
+        if (snapshot.folds) {
+            EXPECT_EQ(snapshot.folds->all(), expectedFolds->all());
+            EXPECT_EQ(snapshot.folds->starts, expectedFolds->starts);
+        }
+    }
+    if (onDisk.isEmpty())
+        GTEST_SKIP() << "no folder on disk in the working folder";
+
+    // A search's rows outlive the list they were found in, and the folds it was found with.
+    std::optional<QuerySnapshot> list = read(onDisk);
+    std::optional<QuerySnapshot::FoldedTitles> folds = std::move(list->folds);
+    const QuerySnapshot found = list->matching(*folds, "номер 2999");
+    list.reset();
+    folds.reset();
+    EXPECT_EQ(rowsOf(found), expected.mid(29989, 10));
+}
+
+// Searched, written to and sorted, a list whose texts lie in a file is what one on the heap is.
+TEST(LongLists, AListReadFromItsFileIsSearchedWrittenAndSortedAsAnyOther) {
+    TempCatalog catalog(filmsOverMegabytes);
+    const QTemporaryDir dir(QDir::current().filePath(u"catalog-XXXXXX"_s));
+    const QString onDisk = diskFolder(dir);
+    if (onDisk.isEmpty())
+        GTEST_SKIP() << "no folder on disk in the working folder";
+    const QString path = dir.filePath(u"bdv.db"_s);
+    ASSERT_TRUE(QFile::copy(catalog.path(), path));
+    Catalog data(path);
+    data.setFirstRows(1);
+    FakeDialogs dialogs;
+    data.open(dialogs);
+    data.completeLists();
+    Query& films = data.videos;
+    ASSERT_EQ(films.recordCount(), 30000);
+
+    // The first search, from the folds read with the list; the emptied box keeps the rows with a title.
+    data.search(u"НОМЕР 2999"_s);
+    ASSERT_EQ(films.recordCount(), 10);
+    EXPECT_EQ(films.title(0), u"Фильм номер 29990, снятый в году 2010"_s);
+    EXPECT_EQ(films.title(9), u"Фильм номер 29999, снятый в году 2019"_s);
+    data.search(QString());
+    ASSERT_EQ(films.recordCount(), 29999);
+
+    films.insertRecord(u"Фильм номер 30001"_s, u"http://films.example/watch/30001"_s);
+    EXPECT_EQ(films.title(0), u"Фильм номер 00001, снятый в году 1901"_s);
+    EXPECT_EQ(films.address(29998), u"http://films.example/watch/30000"_s);
+    EXPECT_EQ(films.title(29999), u"Фильм номер 30001"_s);
+
+    films.sort(u"fhttp"_s);
+    EXPECT_EQ(films.address(0), QString()); // the NULL address sorts first
+    EXPECT_EQ(films.title(0), u"Фильм номер 23456, снятый в году 1956"_s);
+    EXPECT_EQ(films.address(1), u"http://films.example/watch/1"_s);
+
+    data.search(u"НОМЕР 3000"_s);
+    ASSERT_EQ(films.recordCount(), 2);
+    EXPECT_EQ(films.title(0), u"Фильм номер 30000, снятый в году 1900"_s);
+    EXPECT_EQ(films.title(1), u"Фильм номер 30001"_s);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
+}
 
 TEST(LongLists, ShowTheirFirstRowsCountingAllAndBringTheRestWhenNeeded) {
     TempCatalog catalog(everyListLong);
