@@ -410,10 +410,11 @@ int main(int argc, char** argv) {
             const double sameSetting = largePages[i] ? bareLarge : bare;
             const double ratioSame = sameSetting > 0 ? median(times[{b, i}]) / sameSetting : 0;
             std::printf(
-                "  %-26s %.2f x bare with the same heap setting (%s)  all processes %6.1f MB (%.2f x bare, "
-                "proportional set size, settled)  main process peak %6.1f MB (%+.1f over bare)\n",
+                "  %-26s %.2f x bare with the same heap setting (%s)  all processes %6.1f MB (%.3f x bare's "
+                "%.1f MB, proportional set size, settled)  main process peak %6.1f MB (%+.1f over bare)\n",
                 names[i], ratioSame, largePages[i] ? "large pages" : "small pages", median(pss[{b, i}]),
-                median(pss[{b, i}]) / barePss, median(peak[{b, i}]), median(peak[{b, i}]) - barePeak);
+                median(pss[{b, i}]) / barePss, barePss, median(peak[{b, i}]),
+                median(peak[{b, i}]) - barePeak);
             if (blankPss > 0)
                 std::printf("  %-26s all processes %.2f x the bare window showing a blank page (%.1f MB)\n",
                             names[i], median(pss[{b, i}]) / blankPss, blankPss);

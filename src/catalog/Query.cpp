@@ -282,7 +282,7 @@ void Query::deleteCurrent() {
     const int removed = m_current;
     m_folds.reset();
     beginRemoveRows({}, removed, removed);
-    m_rows.erase(m_rows.begin() + removed);
+    m_rows.erase(std::size_t(removed));
     endRemoveRows();
     m_current = m_rows.empty() ? -1 : std::min(removed, recordCount() - 1);
     emit dataChange();

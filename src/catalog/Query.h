@@ -144,7 +144,7 @@ private:
     QStringList m_sql;
     QStringList m_parameters;
     bool m_active = false;
-    std::vector<Row> m_rows;
+    Snapshot::Rows m_rows;
     ToolTip m_toolTip;
     QByteArray m_text;
     std::shared_ptr<const void> m_textMapping;     // see QuerySnapshot::textMapping

@@ -176,25 +176,42 @@ ResultColumns matchColumns(sqlite3_stmt* stmt, const QueryFields& fields, const 
 void releaseRoom(QByteArray& bytes) {
     bytes.squeeze();
 }
-void releaseRoom(std::string& bytes) {
-    bytes.shrink_to_fit();
+template <typename Sequence> void releaseRoom(Sequence& elements) {
+    elements.shrink_to_fit();
 }
 
-// Bytes of a result being read, its texts or its titles' folds (a QByteArray or a std::string): on
-// the heap, and where the reading names a folder, every 256 KiB written on to a TextFile there,
-// which is mapped when the read is done. Should the disk refuse a write, what went to the file
-// comes back to the heap and the read goes on there.
-template <typename Bytes> class SpillingBytes {
-public:
-    SpillingBytes(Bytes& heap, QString folder) : m_heap(heap), m_folder(std::move(folder)) {}
+template <typename Sequence> qsizetype byteSize(const Sequence& elements) {
+    return static_cast<qsizetype>(elements.size()) * qsizetype(sizeof(typename Sequence::value_type));
+}
 
-    Bytes& heap() { return m_heap; }
+// Puts bytes before the elements (the bytes hold whole elements).
+void prependBytes(QByteArray& elements, const char* bytes, qint64 size) {
+    elements.prepend(bytes, qsizetype(size));
+}
+template <typename Sequence> void prependBytes(Sequence& elements, const char* bytes, qint64 size) {
+    using Element = typename Sequence::value_type;
+    if (size <= 0)
+        return;
+    Sequence before(std::size_t(size) / sizeof(Element), Element{});
+    std::memcpy(before.data(), bytes, std::size_t(size));
+    elements.insert(elements.begin(), before.begin(), before.end());
+}
+
+// Elements of a result being read, its rows, texts or titles' folds (a std::vector, QByteArray or
+// std::string): on the heap, and where the reading names a folder, every 256 KiB written on to a
+// TextFile there, which is mapped when the read is done. Should the disk refuse a write, what went
+// to the file comes back to the heap and the read goes on there.
+template <typename Sequence> class SpillingBuffer {
+public:
+    SpillingBuffer(Sequence& heap, QString folder) : m_heap(heap), m_folder(std::move(folder)) {}
+
+    Sequence& heap() { return m_heap; }
     // The bytes in the file, which come before those on the heap.
     [[nodiscard]] qint64 written() const { return m_written; }
 
     // Between rows: a full chunk goes to the file (the heap's room is used again).
     void moveFullChunk() {
-        if (m_folder.isEmpty() || qsizetype(m_heap.size()) < chunk)
+        if (m_folder.isEmpty() || byteSize(m_heap) < chunk)
             return;
         if (!m_file)
             m_file = TextFile::create(m_folder);
@@ -202,7 +219,7 @@ public:
             m_folder.clear(); // no file to be had there: the heap keeps everything
             return;
         }
-        if (!m_file->append(m_heap.data(), qsizetype(m_heap.size()))) {
+        if (!m_file->append(reinterpret_cast<const char*>(m_heap.data()), byteSize(m_heap))) {
             bringBack();
             return;
         }
@@ -212,9 +229,9 @@ public:
 
     // All the bytes mapped from the file; or nothing, and they are on the heap with no room left over.
     std::optional<TextFile::Mapping> finish() {
-        if (m_file && m_file->append(m_heap.data(), qsizetype(m_heap.size()))) {
+        if (m_file && m_file->append(reinterpret_cast<const char*>(m_heap.data()), byteSize(m_heap))) {
             if (std::optional<TextFile::Mapping> mapped = m_file->map()) {
-                Bytes().swap(m_heap);
+                Sequence().swap(m_heap);
                 return mapped;
             }
         }
@@ -231,13 +248,13 @@ private:
         std::optional<QByteArray> written = m_file->readBack();
         if (!written)
             throw Failure(u"тексты списка не удалось прочитать из временного файла"_s);
-        m_heap.insert(0, written->constData(), m_written);
+        prependBytes(m_heap, written->constData(), m_written);
         m_file.reset();
         m_folder.clear();
         m_written = 0;
     }
 
-    Bytes& m_heap;
+    Sequence& m_heap;
     QString m_folder;
     std::unique_ptr<TextFile> m_file;
     qint64 m_written = 0;
@@ -253,8 +270,15 @@ public:
           m_folded(how.folded   ? how.folded
                    : m_ownFolds ? &*m_ownFolds
                                 : nullptr),
-          m_texts(snapshot.text, how.textFolder),
+          m_rows(snapshot.rows.heap(), how.textFolder), m_texts(snapshot.text, how.textFolder),
           m_folds(m_folded ? m_folded->bytes : m_noFolds, how.textFolder) {}
+
+    // The rows read so far.
+    [[nodiscard]] std::size_t rowCount() const { return m_rowCount; }
+    void append(const QuerySnapshot::Row& row) {
+        m_rows.heap().push_back(row);
+        ++m_rowCount;
+    }
 
     // A text of the row being read (of a column that is not NULL), cut to maxChars unless -1.
     QuerySnapshot::Slice text(const char* utf8, int bytes, int maxChars) {
@@ -270,6 +294,7 @@ public:
     }
 
     void rowDone() {
+        m_rows.moveFullChunk();
         m_texts.moveFullChunk();
         if (m_folded)
             m_folds.moveFullChunk();
@@ -277,6 +302,10 @@ public:
 
     // The texts and folds where the snapshot keeps them.
     void finish() {
+        if (std::optional<TextFile::Mapping> mapped = m_rows.finish()) {
+            const auto* const rows = reinterpret_cast<const QuerySnapshot::Row*>(mapped->text.constData());
+            m_snapshot.rows = QuerySnapshot::Rows::mapped(rows, m_rowCount, mapped->keeper);
+        }
         if (std::optional<TextFile::Mapping> mapped = m_texts.finish()) {
             m_snapshot.text = std::move(mapped->text);
             m_snapshot.textMapping = std::move(mapped->keeper);
@@ -299,8 +328,10 @@ private:
     std::optional<QuerySnapshot::FoldedTitles> m_ownFolds;
     QuerySnapshot::FoldedTitles* m_folded;
     std::string m_noFolds;
-    SpillingBytes<QByteArray> m_texts;
-    SpillingBytes<std::string> m_folds;
+    std::size_t m_rowCount = 0;
+    SpillingBuffer<std::vector<QuerySnapshot::Row>> m_rows;
+    SpillingBuffer<QByteArray> m_texts;
+    SpillingBuffer<std::string> m_folds;
 };
 
 } // namespace
@@ -337,10 +368,10 @@ QuerySnapshot QuerySnapshot::read(sqlite3* db, const QString& statement, const Q
     snapshot.addressLimit = declaredLength(sqlite3_column_decltype(st.stmt, addressColumn));
     snapshot.rows.reserve(how.rowsHint);
     snapshot.text.reserve(how.textHint);
-    adviseLargePages(snapshot.rows.data(), snapshot.rows.capacity() * sizeof(Row));
+    adviseLargePages(snapshot.rows.heap().data(), snapshot.rows.heap().capacity() * sizeof(Row));
     adviseLargePages(snapshot.text.data(), std::size_t(snapshot.text.capacity()));
     ResultBytes bytes(snapshot, how);
-    for (; rc == SQLITE_ROW && snapshot.rows.size() < how.maxRows; rc = sqlite3_step(st.stmt)) {
+    for (; rc == SQLITE_ROW && bytes.rowCount() < how.maxRows; rc = sqlite3_step(st.stmt)) {
         Row row;
         row.key = sqlite3_column_int64(st.stmt, keyColumn);
         // sqlite3_column_text gives no pointer for NULL: no separate type test per column.
@@ -350,7 +381,7 @@ QuerySnapshot QuerySnapshot::read(sqlite3* db, const QString& statement, const Q
         };
         row.title = column(titleColumn, snapshot.titleLimit);
         row.address = column(addressColumn, snapshot.addressLimit);
-        snapshot.rows.push_back(row);
+        bytes.append(row);
         bytes.fold(sqlite3_column_text(st.stmt, titleColumn), sqlite3_column_bytes(st.stmt, titleColumn));
         bytes.rowDone();
     }
@@ -371,8 +402,8 @@ QuerySnapshot::Slice QuerySnapshot::appendText(QByteArray& buffer, const char* u
     return slice;
 }
 
-std::optional<QuerySnapshot::FoldedTitles> QuerySnapshot::foldTitles(const std::vector<Row>& rows,
-                                                                     const QByteArray& text, int titleLimit) {
+std::optional<QuerySnapshot::FoldedTitles> QuerySnapshot::foldTitles(const Rows& rows, const QByteArray& text,
+                                                                     int titleLimit) {
     FoldedTitles folded;
     folded.starts.reserve(rows.size());
     // Room for the folds at once (about as long as the titles, which are less than the texts). Not
@@ -402,14 +433,17 @@ QuerySnapshot QuerySnapshot::matching(const FoldedTitles& folded, std::string_vi
     out.textMapping = textMapping;
     out.titleLimit = titleLimit;
     out.addressLimit = addressLimit;
+    // Plain pointers and a plain vector in the loops: the rows may lie in a mapping.
+    const Row* const source = rows.data();
+    std::vector<Row>& kept = out.rows.heap();
     const auto keep = [&](std::size_t row) {
-        if (rows[row].title.length >= 0) // NULL LIKE anything is NULL
-            out.rows.push_back(rows[row]);
+        if (source[row].title.length >= 0) // NULL LIKE anything is NULL
+            kept.push_back(source[row]);
     };
     // Room for every row at once: only the pages the hits fill are touched, where growing by
     // doubling would touch and copy twice as many, each page a fault (the first search of a long
     // list spent most of its time there).
-    out.rows.reserve(rows.size());
+    kept.reserve(rows.size());
     if (foldedNeedle.empty()) {
         for (std::size_t row = 0; row < rows.size(); ++row)
             keep(row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/MappedArray.h"
 #include "catalog/QueryFields.h"
 
 #include <QByteArray>
@@ -40,7 +41,9 @@ struct QuerySnapshot {
         [[nodiscard]] std::string_view all() const { return mapping ? mapped : std::string_view(bytes); }
     };
 
-    std::vector<Row> rows;
+    // The rows; those of a long list as read lie in a TextFile's mapping, like its texts.
+    using Rows = MappedArray<Row>;
+    Rows rows;
     QByteArray text;
     // Keeps `text` readable where it is the mapping of a TextFile; empty when the text is on the heap.
     std::shared_ptr<const void> textMapping;
@@ -57,9 +60,10 @@ struct QuerySnapshot {
         // With it, the titles' folds are written there as well.
         FoldedTitles* folded = nullptr;
         std::size_t maxRows = SIZE_MAX;
-        // For a result kept long (a list as the catalog holds it): a folder on disk, where the texts
-        // past their first 256 KiB go to a TextFile, and so do the titles' folds, made while reading
-        // for the list's first search (`folds`, unless `folded` is given). Empty: all on the heap.
+        // For a result kept long (a list as the catalog holds it): a folder on disk, where the rows
+        // and the texts past their first 256 KiB go to a TextFile each, and so do the titles' folds,
+        // made while reading for the list's first search (`folds`, unless `folded` is given).
+        // Empty: all on the heap.
         QString textFolder;
     };
 
@@ -79,8 +83,8 @@ struct QuerySnapshot {
 
     // The folds of the rows' titles as read() gives them, or nothing when a title may have been cut
     // to its column's length (its fold would not be the full title's).
-    [[nodiscard]] static std::optional<FoldedTitles> foldTitles(const std::vector<Row>& rows,
-                                                                const QByteArray& text, int titleLimit);
+    [[nodiscard]] static std::optional<FoldedTitles> foldTitles(const Rows& rows, const QByteArray& text,
+                                                                int titleLimit);
 
     // Appends a UTF-8 text, cut to its first maxChars UTF-16 units unless maxChars is -1.
     static Slice appendText(QByteArray& buffer, const char* utf8, int bytes, int maxChars);

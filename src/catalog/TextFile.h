@@ -8,8 +8,8 @@
 // The texts of a long list, written to a file without a name in a folder on disk and read through
 // a read-only mapping. On the heap, a list's texts stay in memory for as long as the list is shown;
 // mapped, only the pages read are, and the system may drop them again and read them back from the
-// file. Nobody else can open the file, and it goes with its last mapping, also when the program
-// ends abnormally.
+// file. Without a name, no other program comes upon the file (and cuts it short under the mapping),
+// and it goes with its last mapping, also when the program ends abnormally.
 class TextFile {
 public:
     // A file in `folder`; nothing where the folder takes no files without a name, cannot be

@@ -155,7 +155,7 @@ TEST(LongLists, TextsAndFoldsOfALongListAreReadFromAFileInTheFolderGivenWhereThe
         {"on_disk", onDisk, !onDisk.isEmpty()},
         {"in_memory", u"/dev/shm"_s, false},
         {"missing", dir.filePath(u"missing"_s), false},
-        {"disk_full_after_1.5_MB", onDisk, false, rlim_t(3) << 19},
+        {"disk_full_after_512_KiB", onDisk, false, rlim_t(1) << 19},
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +164,7 @@ TEST(LongLists, TextsAndFoldsOfALongListAreReadFromAFileInTheFolderGivenWhereThe
             limit.emplace(c.fileLimit);
         const QuerySnapshot snapshot = read(c.folder);
         limit.reset();
+        EXPECT_EQ(snapshot.rows.isMapped(), c.mapped);
         EXPECT_EQ(snapshot.textMapping != nullptr, c.mapped);
         EXPECT_EQ(rowsOf(snapshot), expected);
         // The titles' folds for the first search, made while reading, go to a file too.
@@ -224,6 +225,16 @@ TEST(LongLists, AListReadFromItsFileIsSearchedWrittenAndSortedAsAnyOther) {
     ASSERT_EQ(films.recordCount(), 2);
     EXPECT_EQ(films.title(0), u"Фильм номер 30000, снятый в году 1900"_s);
     EXPECT_EQ(films.title(1), u"Фильм номер 30001"_s);
+
+    // A row deleted from a list read anew, whose rows lie in the file now.
+    Catalog again(path);
+    again.setFirstRows(1);
+    again.open(dialogs);
+    again.completeLists();
+    again.videos.deleteCurrent();
+    ASSERT_EQ(again.videos.recordCount(), 30000);
+    EXPECT_EQ(again.videos.currentTitle(), u"Фильм номер 00002, снятый в году 1902"_s);
+    EXPECT_EQ(again.videos.address(29999), u"http://films.example/watch/30001"_s);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
 }
 
