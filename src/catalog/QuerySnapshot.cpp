@@ -247,7 +247,7 @@ private:
     void bringBack() {
         std::optional<QByteArray> written = m_file->readBack();
         if (!written)
-            throw Failure(u"тексты списка не удалось прочитать из временного файла"_s);
+            throw Failure(u"данные списка не удалось прочитать из временного файла"_s);
         prependBytes(m_heap, written->constData(), m_written);
         m_file.reset();
         m_folder.clear();
