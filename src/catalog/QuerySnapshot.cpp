@@ -271,7 +271,8 @@ public:
                    : m_ownFolds ? &*m_ownFolds
                                 : nullptr),
           m_rows(snapshot.rows.heap(), how.textFolder), m_texts(snapshot.text, how.textFolder),
-          m_folds(m_folded ? m_folded->bytes : m_noFolds, how.textFolder) {}
+          m_folds(m_folded ? m_folded->bytes : m_noFolds, how.textFolder),
+          m_starts(m_folded ? m_folded->starts.heap() : m_noStarts, how.textFolder) {}
 
     // The rows read so far.
     [[nodiscard]] std::size_t rowCount() const { return m_rowCount; }
@@ -290,14 +291,16 @@ public:
     // The full title of the row being read, folded where folds are made.
     void fold(const unsigned char* utf8, int bytes) {
         if (m_folded)
-            appendFold(m_folds.heap(), m_folded->starts, m_folds.written(), utf8, bytes);
+            appendFold(m_folds.heap(), m_starts.heap(), m_folds.written(), utf8, bytes);
     }
 
     void rowDone() {
         m_rows.moveFullChunk();
         m_texts.moveFullChunk();
-        if (m_folded)
+        if (m_folded) {
             m_folds.moveFullChunk();
+            m_starts.moveFullChunk();
+        }
     }
 
     // The texts and folds where the snapshot keeps them.
@@ -316,7 +319,10 @@ public:
             m_folded->mapped = std::string_view(mapped->text.constData(), std::size_t(mapped->text.size()));
             m_folded->mapping = std::move(mapped->keeper);
         }
-        m_folded->starts.shrink_to_fit();
+        if (std::optional<TextFile::Mapping> mapped = m_starts.finish()) {
+            const auto* const starts = reinterpret_cast<const qint32*>(mapped->text.constData());
+            m_folded->starts = MappedArray<qint32>::mapped(starts, m_rowCount, mapped->keeper);
+        }
         // The folds made for the list's first search are kept where they went to a file: otherwise
         // that search makes them.
         if (m_ownFolds && m_ownFolds->mapping)
@@ -328,10 +334,12 @@ private:
     std::optional<QuerySnapshot::FoldedTitles> m_ownFolds;
     QuerySnapshot::FoldedTitles* m_folded;
     std::string m_noFolds;
+    std::vector<qint32> m_noStarts;
     std::size_t m_rowCount = 0;
     SpillingBuffer<std::vector<QuerySnapshot::Row>> m_rows;
     SpillingBuffer<QByteArray> m_texts;
     SpillingBuffer<std::string> m_folds;
+    SpillingBuffer<std::vector<qint32>> m_starts;
 };
 
 } // namespace
@@ -414,7 +422,7 @@ std::optional<QuerySnapshot::FoldedTitles> QuerySnapshot::foldTitles(const Rows&
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.constData());
     for (const Row& row : rows) {
         if (row.title.length < 0) {
-            appendFold(folded.bytes, folded.starts, 0, nullptr, 0);
+            appendFold(folded.bytes, folded.starts.heap(), 0, nullptr, 0);
             continue;
         }
         const char* const title = text.constData() + row.title.offset;
@@ -422,7 +430,7 @@ std::optional<QuerySnapshot::FoldedTitles> QuerySnapshot::foldTitles(const Rows&
         if (titleLimit >= 0 && row.title.length >= titleLimit &&
             utf8PrefixBytes(title, row.title.length, titleLimit - 1) < row.title.length)
             return std::nullopt;
-        appendFold(folded.bytes, folded.starts, 0, bytes + row.title.offset, row.title.length);
+        appendFold(folded.bytes, folded.starts.heap(), 0, bytes + row.title.offset, row.title.length);
     }
     return folded;
 }
@@ -451,6 +459,8 @@ QuerySnapshot QuerySnapshot::matching(const FoldedTitles& folded, std::string_vi
     }
     // One search over all titles at once; a hit never spans two titles, as the needle holds no 0xFF.
     const std::string_view folds = folded.all();
+    const qint32* const starts = folded.starts.data();
+    const std::size_t titles = folded.starts.size();
     const char* const all = folds.data();
     const char* const end = all + folds.size();
     const char* from = all;
@@ -458,12 +468,12 @@ QuerySnapshot QuerySnapshot::matching(const FoldedTitles& folded, std::string_vi
     while (const char* hit = findBytes(from, end, foldedNeedle)) {
         const auto at = static_cast<qint32>(hit - all);
         // Hits come in order: the row is found by walking on, not by a search.
-        while (row + 1 < folded.starts.size() && folded.starts[row + 1] <= at)
+        while (row + 1 < titles && starts[row + 1] <= at)
             ++row;
         keep(row);
-        if (++row >= folded.starts.size())
+        if (++row >= titles)
             break;
-        from = all + folded.starts[row];
+        from = all + starts[row];
     }
     return out;
 }

@@ -34,7 +34,7 @@ struct QuerySnapshot {
     // read with a list kept long, in a TextFile's mapping.
     struct FoldedTitles {
         std::string bytes;
-        std::vector<qint32> starts;
+        MappedArray<qint32> starts;
         std::string_view mapped;
         std::shared_ptr<const void> mapping; // keeps `mapped` readable; empty for folds on the heap
 

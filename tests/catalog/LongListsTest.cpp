@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,10 +76,11 @@ struct ChangeCase {
     QString change; // SQL another process runs on the file; empty: none
 };
 
-// 30,000 films whose texts come to about 2.5 MB, among them a title and an address left NULL.
+// 70,000 films: more than 256 KiB of rows, texts, folds and the folds' starts; among them a title and
+// an address left NULL.
 const QString filmsOverMegabytes =
     TempCatalog::schemaSql() +
-    u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000)"
+    u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70000)"
     u" INSERT INTO bdf (films, fhttp) SELECT CASE i WHEN 12345 THEN NULL ELSE"
     u" printf('Фильм номер %05d, снятый в году %d', i, 1900 + i % 120) END,"
     u" CASE i WHEN 23456 THEN NULL ELSE 'http://films.example/watch/' || i END FROM n;"_s;
@@ -137,7 +139,7 @@ TEST(LongLists, TextsAndFoldsOfALongListAreReadFromAFileInTheFolderGivenWhereThe
     };
     const QuerySnapshot onHeap = read({});
     const QStringList expected = rowsOf(onHeap);
-    ASSERT_EQ(expected.size(), 30000);
+    ASSERT_EQ(expected.size(), 70000);
     const std::optional<QuerySnapshot::FoldedTitles> expectedFolds =
         QuerySnapshot::foldTitles(onHeap.rows, onHeap.text, onHeap.titleLimit);
     ASSERT_TRUE(expectedFolds);
@@ -171,7 +173,9 @@ TEST(LongLists, TextsAndFoldsOfALongListAreReadFromAFileInTheFolderGivenWhereThe
         ASSERT_EQ(snapshot.folds.has_value(), c.mapped);
         if (snapshot.folds) {
             EXPECT_EQ(snapshot.folds->all(), expectedFolds->all());
-            EXPECT_EQ(snapshot.folds->starts, expectedFolds->starts);
+            EXPECT_TRUE(std::equal(snapshot.folds->starts.begin(), snapshot.folds->starts.end(),
+                                   expectedFolds->starts.begin(), expectedFolds->starts.end()));
+            EXPECT_TRUE(snapshot.folds->starts.isMapped());
         }
     }
     if (onDisk.isEmpty())
@@ -201,7 +205,7 @@ TEST(LongLists, AListReadFromItsFileIsSearchedWrittenAndSortedAsAnyOther) {
     data.open(dialogs);
     data.completeLists();
     Query& films = data.videos;
-    ASSERT_EQ(films.recordCount(), 30000);
+    ASSERT_EQ(films.recordCount(), 70000);
 
     // The first search, from the folds read with the list; the emptied box keeps the rows with a title.
     data.search(u"НОМЕР 2999"_s);
@@ -209,22 +213,22 @@ TEST(LongLists, AListReadFromItsFileIsSearchedWrittenAndSortedAsAnyOther) {
     EXPECT_EQ(films.title(0), u"Фильм номер 29990, снятый в году 2010"_s);
     EXPECT_EQ(films.title(9), u"Фильм номер 29999, снятый в году 2019"_s);
     data.search(QString());
-    ASSERT_EQ(films.recordCount(), 29999);
+    ASSERT_EQ(films.recordCount(), 69999);
 
-    films.insertRecord(u"Фильм номер 30001"_s, u"http://films.example/watch/30001"_s);
+    films.insertRecord(u"Фильм номер 70001"_s, u"http://films.example/watch/70001"_s);
     EXPECT_EQ(films.title(0), u"Фильм номер 00001, снятый в году 1901"_s);
-    EXPECT_EQ(films.address(29998), u"http://films.example/watch/30000"_s);
-    EXPECT_EQ(films.title(29999), u"Фильм номер 30001"_s);
+    EXPECT_EQ(films.address(69998), u"http://films.example/watch/70000"_s);
+    EXPECT_EQ(films.title(69999), u"Фильм номер 70001"_s);
 
     films.sort(u"fhttp"_s);
     EXPECT_EQ(films.address(0), QString()); // the NULL address sorts first
     EXPECT_EQ(films.title(0), u"Фильм номер 23456, снятый в году 1956"_s);
     EXPECT_EQ(films.address(1), u"http://films.example/watch/1"_s);
 
-    data.search(u"НОМЕР 3000"_s);
+    data.search(u"НОМЕР 7000"_s);
     ASSERT_EQ(films.recordCount(), 2);
-    EXPECT_EQ(films.title(0), u"Фильм номер 30000, снятый в году 1900"_s);
-    EXPECT_EQ(films.title(1), u"Фильм номер 30001"_s);
+    EXPECT_EQ(films.title(0), u"Фильм номер 70000, снятый в году 1940"_s);
+    EXPECT_EQ(films.title(1), u"Фильм номер 70001"_s);
 
     // A row deleted from a list read anew, whose rows lie in the file now.
     Catalog again(path);
@@ -232,9 +236,9 @@ TEST(LongLists, AListReadFromItsFileIsSearchedWrittenAndSortedAsAnyOther) {
     again.open(dialogs);
     again.completeLists();
     again.videos.deleteCurrent();
-    ASSERT_EQ(again.videos.recordCount(), 30000);
+    ASSERT_EQ(again.videos.recordCount(), 70000);
     EXPECT_EQ(again.videos.currentTitle(), u"Фильм номер 00002, снятый в году 1902"_s);
-    EXPECT_EQ(again.videos.address(29999), u"http://films.example/watch/30001"_s);
+    EXPECT_EQ(again.videos.address(69999), u"http://films.example/watch/70001"_s);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
 }
 
