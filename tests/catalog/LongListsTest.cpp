@@ -14,11 +14,13 @@
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -86,11 +88,17 @@ const QString filmsOverMegabytes =
     u" CASE i WHEN 23456 THEN NULL ELSE 'http://films.example/watch/' || i END FROM n;"_s;
 
 // A folder of the test's own in its working folder, in the build tree, on disk.
+// (Empty where the build tree is in memory itself, or its file system takes no files without a name.)
 QString diskFolder(const QTemporaryDir& dir) {
+    const QByteArray path = QFile::encodeName(dir.path());
     struct statfs system {};
-    if (statfs(QFile::encodeName(dir.path()).constData(), &system) == 0 &&
-        (system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC))
-        return {}; // the build tree itself is in memory: no folder on disk to be had
+    if (statfs(path.constData(), &system) != 0 || system.f_type == TMPFS_MAGIC ||
+        system.f_type == RAMFS_MAGIC)
+        return {};
+    const int unnamed = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed < 0)
+        return {};
+    ::close(unnamed);
     return dir.path();
 }
 
