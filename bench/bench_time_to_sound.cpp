@@ -1,11 +1,12 @@
 // Time from the play command to sound: the radio page is written and shown as the play
 // command does, and the clock stops when the page's media clock first moves (currentTime > 0).
 // A direct MP3 file (through the relay and without it), the same audio as a live station sends
-// it, a PLS station naming the file and an HLS playlist, made with ffmpeg and served on
-// loopback; for reference the engine on its own, a page that is nothing but <audio autoplay>
-// of the file or of the playlist (which the player view's hls.js drives). Prints each
-// station's median as a ratio to its reference; the counters split each time into its steps (milliseconds
-// from the step before), as the page saw them: where the time goes.
+// it, a station far away (its answer 150 ms late), a PLS station naming the file and an HLS
+// playlist, made with ffmpeg and served on loopback; for reference the engine on its own, a page
+// that is nothing but <audio autoplay> of the file or of the playlist (which the player view's
+// hls.js drives). Prints each station's median as a ratio to its reference; the counters split
+// each time into its steps (milliseconds from the step before), as the page saw them: where the
+// time goes.
 #include "BenchMedians.h"
 #include "player/PlayCommand.h"
 #include "player/PlayerPage.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QVariantMap>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -130,6 +132,11 @@ void directMp3WithoutRelay(benchmark::State& state) {
 void liveMp3(benchmark::State& state) {
     radio(state, u"/live.mp3"_s);
 }
+// A station far away, which answers 150 ms after it is asked (a name lookup, a TLS handshake,
+// a busy server), and the engine alone playing it.
+void farMp3(benchmark::State& state) {
+    radio(state, u"/far.mp3"_s);
+}
 void plsStation(benchmark::State& state) {
     radio(state, u"/radio.pls"_s);
 }
@@ -142,6 +149,9 @@ void engineAlone(benchmark::State& state, const QString& path) {
 }
 void engineAloneMp3(benchmark::State& state) {
     engineAlone(state, u"/radio.mp3"_s);
+}
+void engineAloneFarMp3(benchmark::State& state) {
+    engineAlone(state, u"/far.mp3"_s);
 }
 void engineAloneHls(benchmark::State& state) {
     engineAlone(state, u"/audio/list.m3u8"_s);
@@ -184,9 +194,14 @@ int main(int argc, char** argv) {
     QFile mp3(QDir(theRig.media.path()).filePath(u"radio.mp3"_s));
     if (!mp3.open(QIODevice::ReadOnly))
         return 1;
-    theRig.server.routeRaw("/live.mp3",
-                           "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Station\r\n\r\n" +
-                               mp3.readAll());
+    const QByteArray sound = mp3.readAll();
+    theRig.server.routeRaw(
+        "/live.mp3", "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Station\r\n\r\n" + sound);
+    theRig.server.routeTo("/far.mp3", [sound](const QByteArray&) -> QByteArray {
+        QThread::msleep(150);
+        return "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+               QByteArray::number(sound.size()) + "\r\n\r\n" + sound;
+    });
     theRig.view = std::make_unique<WebEngineBrowserView>(theRig.shell);
     theRig.view->makePlayerView();
     QWebEngineScript probe;
@@ -215,9 +230,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const auto& [name, function] :
          {std::pair{"directMp3", &directMp3}, std::pair{"directMp3WithoutRelay", &directMp3WithoutRelay},
-          std::pair{"liveMp3", &liveMp3}, std::pair{"plsStation", &plsStation},
+          std::pair{"liveMp3", &liveMp3}, std::pair{"farMp3", &farMp3}, std::pair{"plsStation", &plsStation},
           std::pair{"hlsPlaylist", &hlsPlaylist}, std::pair{"engineAloneMp3", &engineAloneMp3},
-          std::pair{"engineAloneHls", &engineAloneHls}})
+          std::pair{"engineAloneFarMp3", &engineAloneFarMp3}, std::pair{"engineAloneHls", &engineAloneHls}})
         benchmark::RegisterBenchmark(name, function)
             ->Iterations(1)
             ->Repetitions(10)
@@ -227,6 +242,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter, "directMp3", "engineAloneMp3", 0.6);
     printRatio(reporter, "liveMp3", "engineAloneMp3", 0.6);
+    printRatio(reporter, "farMp3", "engineAloneFarMp3", 0.6);
     printRatio(reporter, "plsStation", "engineAloneMp3", 0.6);
     printRatio(reporter, "hlsPlaylist", "engineAloneHls", 1.0);
     benchmark::Shutdown();

@@ -13,7 +13,13 @@ public:
     // TV fragment, a video page's address) is what the user chose to play, so a player view
     // may read media from the hosts it names even inside the user's own network. Nothing that
     // came from the network is passed here. Views that read nothing for their pages ignore it.
-    virtual void setShownRow(const QString& rowText) { (void)rowText; }
+    // A station's row (a radio station's address) may be opened by the view at once, while its
+    // page loads.
+    enum class RowKind { Item, Station };
+    virtual void setShownRow(const QString& rowText, RowKind kind) {
+        (void)rowText;
+        (void)kind;
+    }
     // Shows a page the program made itself (no file is written for it): markup without script,
     // whose pictures are data: addresses. Views that cannot show one ignore it.
     virtual void showGenerated(const QString& html) { (void)html; }

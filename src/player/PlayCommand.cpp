@@ -62,7 +62,7 @@ void PlayCommand::playRadio(const QString& address, const QString& name) {
     guarded([&] {
         // The headers a station's row names after its address are the view's to send, not the page's.
         m_radioPageHtml.setText(PlayerPage::radioPage(HeadedAddress::split(address).address, name));
-        m_page.writeAndShow(m_radioPageHtml.text(), address);
+        m_page.writeAndShow(m_radioPageHtml.text(), address, BrowserView::RowKind::Station);
     });
 }
 

@@ -79,7 +79,7 @@ QString PlayerPage::path() const {
     return QDir(m_directory).filePath(u"main.html"_s);
 }
 
-void PlayerPage::writeAndShow(const QString& text, const QString& rowText) {
+void PlayerPage::writeAndShow(const QString& text, const QString& rowText, BrowserView::RowKind kind) {
     const QByteArray bytes = toWindows1251(text);
     const QString file = path();
     // Written beside the old page and renamed over it, so a full disk or a crash leaves the
@@ -97,6 +97,6 @@ void PlayerPage::writeAndShow(const QString& text, const QString& rowText) {
     if (written != bytes.size() || !out.commit())
         throw Failure(
             u"Cannot write file \"%1\". %2"_s.arg(QDir::toNativeSeparators(file), out.errorString()));
-    m_view.setShownRow(rowText);
+    m_view.setShownRow(rowText, kind);
     m_view.navigate(file);
 }

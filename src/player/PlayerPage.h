@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "base/BrowserView.h"
 
-class BrowserView;
+#include <QString>
 
 // The player page: the page texts the program shows and the file main.html in the
 // executable's directory through which the player view shows them.
@@ -23,7 +23,8 @@ public:
     // Throws Failure when the file cannot be written (nothing is shown then) or
     // when the view refuses. rowText is what the catalog row itself holds (see
     // BrowserView::setShownRow); empty for pages that show no row.
-    void writeAndShow(const QString& text, const QString& rowText = QString());
+    void writeAndShow(const QString& text, const QString& rowText = QString(),
+                      BrowserView::RowKind kind = BrowserView::RowKind::Item);
 
 private:
     QString m_directory;

@@ -42,29 +42,80 @@ bool isRedirect(int status) {
 
 } // namespace
 
-// One engine connection and the station reading that feeds it.
+// One engine connection and the station reading that feeds it; or a station opened before the
+// engine asked for it, whose answer and audio wait for the engine's connection.
 class StreamRelay::Session : public QObject {
 public:
-    Session(StreamRelay& relay, QTcpSocket* engine) : QObject(&relay), m_relay(relay), m_engine(engine) {
+    Session(StreamRelay& relay, QTcpSocket* engine) : Session(relay) { adopt(engine); }
+
+    // The station of stream `id`, opened now.
+    Session(StreamRelay& relay, const QString& id, const QUrl& station) : Session(relay) {
+        m_id = id;
+        m_start = station;
+        m_relayAddress = relay.addressOf(id);
+        relay.m_waiting.insert(id, this);
+        QTimer::singleShot(relay.m_limits.unclaimed, this, [this] {
+            if (!m_engine)
+                end();
+        });
+        open(m_start);
+    }
+
+    ~Session() override {
+        m_relay.m_sessions.remove(this);
+        leaveWaiting();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    [[nodiscard]] bool isStreaming() const { return m_answered && m_engine; }
+    [[nodiscard]] qint64 bytesHeld() const {
+        return unsent() + (m_station ? m_station->bytesAvailable() : 0);
+    }
+
+    // The engine asked for the stream this session opened early: it gets what came so far, then
+    // the rest as it comes.
+    void claim(QTcpSocket* engine) {
+        leaveWaiting();
+        adopt(engine);
+        engine->write(std::exchange(m_waitingBytes, QByteArray()));
+        if (m_whole)
+            engine->disconnectFromHost();
+        else
+            pump();
+    }
+
+private:
+    explicit Session(StreamRelay& relay) : QObject(&relay), m_relay(relay) {
         relay.m_sessions.insert(this);
-        engine->setParent(this);
-        connect(engine, &QTcpSocket::readyRead, this, &Session::readRequest);
-        connect(engine, &QTcpSocket::disconnected, this, &Session::end);
-        connect(engine, &QTcpSocket::bytesWritten, this, &Session::pump);
         m_silence.setSingleShot(true);
         connect(&m_silence, &QTimer::timeout, this, [this] { dropped(); });
     }
 
-    ~Session() override { m_relay.m_sessions.remove(this); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    [[nodiscard]] bool isStreaming() const { return m_answered; }
-    [[nodiscard]] qint64 bytesHeld() const {
-        return m_engine->bytesToWrite() + (m_station ? m_station->bytesAvailable() : 0);
+    void adopt(QTcpSocket* engine) {
+        m_engine = engine;
+        engine->setParent(this);
+        connect(engine, &QTcpSocket::readyRead, this, &Session::readRequest);
+        connect(engine, &QTcpSocket::disconnected, this, &Session::end);
+        connect(engine, &QTcpSocket::bytesWritten, this, &Session::pump);
     }
 
-private:
+    void leaveWaiting() {
+        if (!m_id.isEmpty() && m_relay.m_waiting.value(m_id) == this)
+            m_relay.m_waiting.remove(m_id);
+    }
+
+    // Bytes for the engine, kept until it connects when it has not yet.
+    void send(QByteArrayView bytes) {
+        if (m_engine)
+            m_engine->write(bytes.data(), bytes.size());
+        else
+            m_waitingBytes.append(bytes);
+    }
+    [[nodiscard]] qint64 unsent() const {
+        return m_engine ? m_engine->bytesToWrite() : m_waitingBytes.size();
+    }
+
     void readRequest() {
         if (m_start.isValid())
             return; // the engine sends one request per connection; more is not read
@@ -85,8 +136,15 @@ private:
             finish("404 Not Found");
             return;
         }
+        // A station opened early takes this connection over.
+        if (Session* waiting = m_relay.m_waiting.value(id)) {
+            m_engine->disconnect(this);
+            waiting->claim(std::exchange(m_engine, nullptr));
+            deleteLater();
+            return;
+        }
         m_start = *stream;
-        m_relayAddress = u"http://127.0.0.1:%1/stream/%2"_s.arg(m_relay.m_server.serverPort()).arg(id);
+        m_relayAddress = m_relay.addressOf(id);
         open(m_start);
     }
 
@@ -195,9 +253,9 @@ private:
         m_remaining = ok && length >= 0 ? length : -1;
         if (!m_answered) {
             m_answered = true;
-            m_engine->write(
+            send(QByteArray(
                 "HTTP/1.0 200 OK\r\nContent-Type: " + contentTypeOf(headerOf(lines, "content-type")) +
-                "\r\nCache-Control: no-cache, no-store\r\nConnection: close\r\n\r\n");
+                "\r\nCache-Control: no-cache, no-store\r\nConnection: close\r\n\r\n"));
         }
         take(m_head.sliced(bodyAt));
         m_head.clear();
@@ -206,8 +264,7 @@ private:
 
     // Moves what the station sent to the engine while the engine holds less than the bound.
     void pump() {
-        while (m_inBody && m_station && m_engine->bytesToWrite() < m_relay.m_limits.held &&
-               m_station->bytesAvailable() > 0)
+        while (m_inBody && m_station && unsent() < m_relay.m_limits.held && m_station->bytesAvailable() > 0)
             take(m_station->read(piece));
     }
 
@@ -219,12 +276,14 @@ private:
             m_remaining -= bytes.size();
         }
         m_cutter.take(
-            bytes, [this](QByteArrayView audio) { m_engine->write(audio.data(), audio.size()); },
+            bytes, [this](QByteArrayView audio) { send(audio); },
             [this](const QString& title) { tell(title); });
         if (m_remaining == 0 && m_station) {
             closeStation();
             m_silence.stop();
-            m_engine->disconnectFromHost();
+            m_whole = true;
+            if (m_engine)
+                m_engine->disconnectFromHost();
         }
     }
 
@@ -242,6 +301,11 @@ private:
     void dropped() {
         if (!m_start.isValid())
             return;
+        // A station opened early that fails goes: the engine's connection, if it comes, opens it anew.
+        if (!m_engine) {
+            end();
+            return;
+        }
         // What the station sent before it ended still goes to the engine.
         if (m_station && m_inBody)
             take(m_station->readAll());
@@ -282,11 +346,15 @@ private:
     void end() {
         closeStation();
         m_start = QUrl();
+        leaveWaiting();
         deleteLater();
     }
 
     StreamRelay& m_relay;
-    QTcpSocket* m_engine;
+    QTcpSocket* m_engine = nullptr;
+    QString m_id;              // of a station opened early
+    QByteArray m_waitingBytes; // for the engine, which has not connected yet
+    bool m_whole = false;      // a file of known length was read whole
     QSslSocket* m_station = nullptr;
     QByteArray m_request;
     QUrl m_start;   // the address the stream was asked for
@@ -325,6 +393,21 @@ QString StreamRelay::relayAddress(const QString& address) {
     for (int i = 0; i < 4; ++i)
         id += u"%1"_s.arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0'));
     m_streams.insert(id, url);
+    return addressOf(id);
+}
+
+QString StreamRelay::relayAndOpen(const QString& address) {
+    QString relayed = relayAddress(address);
+    const QString path = QUrl(address).path().toLower();
+    if (relayed.isEmpty() || path.endsWith(u".pls"_s) || path.endsWith(u".m3u"_s) ||
+        path.endsWith(u".m3u8"_s))
+        return relayed;
+    const QString id = relayed.sliced(relayed.lastIndexOf(u'/') + 1);
+    new Session(*this, id, m_streams.value(id));
+    return relayed;
+}
+
+QString StreamRelay::addressOf(const QString& id) const {
     return u"http://127.0.0.1:%1/stream/%2"_s.arg(m_server.serverPort()).arg(id);
 }
 

@@ -33,7 +33,8 @@ public:
         std::chrono::milliseconds firstPause{1000};
         std::chrono::milliseconds silence{15000};
         int redirects = 10;
-        qint64 head = 16 * 1024; // a station's answer head
+        qint64 head = 16 * 1024;                    // a station's answer head
+        std::chrono::milliseconds unclaimed{10000}; // a station opened early that the engine did not ask for
     };
 
     explicit StreamRelay(MediaReader& reader, QObject* parent = nullptr);
@@ -42,6 +43,12 @@ public:
     // The address the engine is to play `address` from; empty when it cannot be relayed (not
     // http or https, or the relay cannot listen).
     Q_INVOKABLE QString relayAddress(const QString& address);
+    // As relayAddress, and the station is opened at once, while the page that plays it loads: a
+    // station far away takes some hundreds of milliseconds to answer, which the engine then does
+    // not wait for. Its answer and first audio (up to the bound held) wait for the engine's
+    // connection; unclaimed, they go after Limits::unclaimed or with the page. Playlists and HLS
+    // (by the address's ending) are not opened: the page reads those itself.
+    QString relayAndOpen(const QString& address);
     // What the station relayed at relayAddress last said was on air; empty when nothing yet.
     Q_INVOKABLE QString titleOf(const QString& relayAddress) const { return m_titles.value(relayAddress); }
     // Ends every stream: another page is shown.
@@ -54,6 +61,8 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
     // Streams being relayed now (engine connections reading).
     [[nodiscard]] int activeStreams() const;
+    // Stations opened early, waiting for the engine to ask for them.
+    [[nodiscard]] int stationsWaiting() const { return int(m_waiting.size()); }
     // Audio read from stations and not yet taken by the engine, over all streams.
     [[nodiscard]] qint64 bytesHeld() const;
 
@@ -64,13 +73,15 @@ signals:
 private:
     class Session;
     void accept();
+    [[nodiscard]] QString addressOf(const QString& id) const;
 
     MediaReader& m_reader;
     Limits m_limits;
     QTcpServer m_server;
     QHash<QString, QUrl> m_streams; // id → the station's address, for this page
     QSet<Session*> m_sessions;
-    QHash<QString, QString> m_titles; // relay address → the title on air
+    QHash<QString, Session*> m_waiting; // id → a station opened early, waiting for the engine
+    QHash<QString, QString> m_titles;   // relay address → the title on air
     bool m_enabled = true;
     std::function<QNetworkProxy()> m_proxy;
 };

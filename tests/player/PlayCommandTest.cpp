@@ -37,6 +37,9 @@ TEST_F(PlayCommandTest, VideoShowsFirstObjectOfDownloadedPage) {
               u"<param/></object></div></BODY></HTML>"_s);
     EXPECT_EQ(pageText(mainHtml), play.videoPageHtml().text());
     EXPECT_EQ(view.targets, QStringList{mainHtml});
+    // A video's address is no station's: nothing of it is opened ahead of the page.
+    ASSERT_EQ(view.rows.size(), 1);
+    EXPECT_EQ(view.rows[0], std::pair(address, BrowserView::RowKind::Item));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -104,6 +107,8 @@ TEST_F(PlayCommandTest, TvFragmentIsWrittenExactlyAsHeld) {
     EXPECT_EQ(pageBytes(mainHtml), "<embed src=\"a\">\n<b>\xCA\xE0\xED\xE0\xEB</b>\r");
     EXPECT_EQ(view.targets, QStringList{mainHtml});
     EXPECT_TRUE(source.requests.isEmpty());
+    ASSERT_EQ(view.rows.size(), 1);
+    EXPECT_EQ(view.rows[0].second, BrowserView::RowKind::Item);
 
     play.playTv(u""_s);
     EXPECT_EQ(pageBytes(mainHtml), QByteArray());
@@ -115,6 +120,9 @@ TEST_F(PlayCommandTest, RadioGoesThroughItsHolder) {
     EXPECT_EQ(play.radioPageHtml().text(),
               PlayerPage::radioPage(u"mms://127.0.0.1/a"_s, u"Станция\r\nдва"_s));
     EXPECT_EQ(pageText(mainHtml), play.radioPageHtml().text());
+    // The view is told the row is a station's, which it may open while the page loads.
+    ASSERT_EQ(view.rows.size(), 1);
+    EXPECT_EQ(view.rows[0], std::pair(u"mms://127.0.0.1/a"_s, BrowserView::RowKind::Station));
 
     play.playRadio(u""_s, u""_s);
     EXPECT_EQ(pageText(mainHtml), PlayerPage::radioPage(u""_s, u""_s));

@@ -273,7 +273,13 @@ TEST_F(PlayerViewPlayback, AStationPlaysThroughTheRelayAndShowsWhatIsOnAir) {
         },
         10000))
         << evaluate(u"document.body.innerText"_s).toString().toStdString();
-    EXPECT_TRUE(server.requests().last().contains("\r\nIcy-MetaData: 1\r\n"));
+    // The station was opened once (while the page loaded), and asked for its titles.
+    QList<QByteArray> stationRequests;
+    for (const QByteArray& request : server.requests())
+        if (request.startsWith("GET /icy "))
+            stationRequests << request;
+    ASSERT_EQ(stationRequests.size(), 1);
+    EXPECT_TRUE(stationRequests[0].contains("\r\nIcy-MetaData: 1\r\n"));
     // The desktop's media controls see the same.
     EXPECT_EQ(view.playback()->status(), PlaybackState::Status::Playing);
     EXPECT_EQ(view.playback()->onAir(), u"Artist - Song <b>&amp;</b>"_s);

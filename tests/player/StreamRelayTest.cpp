@@ -145,6 +145,59 @@ TEST_F(StreamRelayTest, ReopensADroppedStreamThreeTimesAndThenEndsIt) {
     EXPECT_EQ(station.requests().size(), 4);
 }
 
+// A station far away answers in some hundreds of milliseconds: opened while the page loads, its
+// answer waits for the engine, which finds the audio (and the titles) there at once.
+TEST_F(StreamRelayTest, OpensAStationBeforeTheEngineAsksAndHandsItOverOnConnecting) {
+    const QByteArray sound = audio(8192 * 3 + 50, 5);
+    station.routeRaw("/live", "ICY 200 OK\r\nicy-metaint: 8192\r\nContent-Type: audio/aac\r\n\r\n" +
+                                  withMetadata(sound, 8192, {"Before - Asked"}));
+    QSignalSpy titles(&relay, &StreamRelay::titleChanged);
+    const QString address = relay.relayAndOpen(station.url(u"/live"_s));
+    ASSERT_TRUE(address.startsWith(u"http://127.0.0.1:"_s)) << address.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles.size() == 1; }, 10000));
+    EXPECT_EQ(titles[0][0].toString(), address);
+    EXPECT_EQ(relay.activeStreams(), 0); // nothing plays before the engine asks
+
+    Listener engine(address);
+    ASSERT_TRUE(engine.waitForBody(sound.size()));
+    EXPECT_TRUE(engine.head().startsWith("HTTP/1.0 200 OK\r\n")) << engine.head().toStdString();
+    EXPECT_TRUE(engine.head().contains("\r\nContent-Type: audio/aac")) << engine.head().toStdString();
+    EXPECT_EQ(engine.body(), sound);
+    // One connection to the station: the engine's took over the one opened early.
+    EXPECT_EQ(station.requests().size(), 1);
+    EXPECT_EQ(station.connectionCount(), 1);
+}
+
+// Playlists and HLS are the page's to read; a station opened early that fails, or that the engine
+// did not ask for in time, goes, and the engine's connection opens it anew.
+TEST_F(StreamRelayTest, OpensNoPlaylistsEarlyAndOpensAnewWhatFailedOrWasNotClaimed) {
+    for (const char* path : {"/list.pls", "/list.M3U", "/audio/list.m3u8"})
+        EXPECT_FALSE(relay.relayAndOpen(station.url(QString::fromLatin1(path))).isEmpty()) << path;
+    QTest::qWait(200);
+    EXPECT_TRUE(station.requests().isEmpty());
+
+    station.routeRaw("/refused", "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    const QString refused = relay.relayAndOpen(station.url(u"/refused"_s));
+    EXPECT_EQ(relay.stationsWaiting(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.stationsWaiting() == 0; }, 10000));
+    EXPECT_EQ(station.requests().size(), 1);
+    Listener first(refused);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.received.startsWith("HTTP/1.0 502 "); }, 10000))
+        << first.received.toStdString();
+    EXPECT_EQ(station.requests().size(), 2);
+
+    relay.limits().unclaimed = 500ms;
+    station.routeRaw("/live", "ICY 200 OK\r\n\r\n" + audio(1000, 4));
+    const QString late = relay.relayAndOpen(station.url(u"/live"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.requests().size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.stationsWaiting() == 0; }, 10000));
+    EXPECT_EQ(relay.bytesHeld(), 0);
+    Listener engine(late);
+    ASSERT_TRUE(engine.waitForBody(1000));
+    EXPECT_EQ(engine.body(), audio(1000, 4));
+    EXPECT_EQ(station.requests().size(), 4);
+}
+
 TEST_F(StreamRelayTest, HoldsNoMoreThanItsBoundWhileTheEngineDoesNotRead) {
     relay.limits().held = 256 * 1024;
     const QByteArray sound = audio(8 * 1024 * 1024, 7);

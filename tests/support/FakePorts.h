@@ -11,6 +11,7 @@
 #include <QQueue>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -54,8 +55,10 @@ public:
         targets << target;
     }
     void showGenerated(const QString& html) override { generated << html; }
+    void setShownRow(const QString& rowText, RowKind kind) override { rows.append({rowText, kind}); }
     QStringList targets;
-    QStringList generated; // pages the program made, in order
+    QList<std::pair<QString, RowKind>> rows; // what each shown page plays
+    QStringList generated;                   // pages the program made, in order
     bool refuse = false;
 };
 

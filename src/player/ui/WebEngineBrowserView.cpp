@@ -113,6 +113,7 @@ void WebEngineBrowserView::navigate(const QString& target) {
     // A plain file path (the player page) or an address ("http://…", "about:blank").
     const bool isPath = QFileInfo(target).isAbsolute() && !target.contains(u"://"_s);
     const QString row = std::exchange(m_shownRow, QString());
+    const RowKind kind = std::exchange(m_shownKind, RowKind::Item);
     if (m_mediaReader) {
         if (isPath)
             m_mediaReader->startPage(row);
@@ -120,7 +121,7 @@ void WebEngineBrowserView::navigate(const QString& target) {
             m_mediaReader->endPage();
         m_requestHeaders->setStream(isPath ? RowStream::of(row) : RowStream());
         m_streamRelay->endPage();
-        announceRelay(isPath ? row : QString());
+        announceRelay(isPath ? row : QString(), kind);
         // A page of the program plays the item just chosen; another page plays no item.
         if (isPath) {
             m_playback->report(u"Stopped"_s);
@@ -138,20 +139,23 @@ void WebEngineBrowserView::showGenerated(const QString& html) {
         m_mediaReader->endPage();
         m_requestHeaders->setStream(RowStream());
         m_streamRelay->endPage();
-        announceRelay(QString());
+        announceRelay(QString(), RowKind::Item);
         m_playback->startItem(QString());
     }
     m_shownRow.clear();
+    m_shownKind = RowKind::Item;
     setHtml(html, QUrl(u"about:blank"_s));
 }
 
-void WebEngineBrowserView::announceRelay(const QString& row) {
+void WebEngineBrowserView::announceRelay(const QString& row, RowKind kind) {
     QWebEngineScriptCollection& scripts = page()->scripts();
     for (const QWebEngineScript& old : scripts.find(u"kvelto-relay"_s))
         scripts.remove(old);
     const QString text = row.trimmed();
     const QString station = text.startsWith(u'<') ? QString() : HeadedAddress::split(text).address;
-    const QString relayed = station.isEmpty() ? QString() : m_streamRelay->relayAddress(station);
+    const QString relayed = station.isEmpty()          ? QString()
+                            : kind == RowKind::Station ? m_streamRelay->relayAndOpen(station)
+                                                       : m_streamRelay->relayAddress(station);
     if (relayed.isEmpty())
         return;
     QWebEngineScript script;

@@ -37,7 +37,10 @@ class WebEngineBrowserView : public QWebEngineView, public BrowserView {
 public:
     WebEngineBrowserView(Shell& shell, QWidget* parent = nullptr);
     void navigate(const QString& target) override;
-    void setShownRow(const QString& rowText) override { m_shownRow = rowText; }
+    void setShownRow(const QString& rowText, RowKind kind) override {
+        m_shownRow = rowText;
+        m_shownKind = kind;
+    }
     void showGenerated(const QString& html) override;
 
     // Makes this the player view: media start without a user gesture, and the program's own
@@ -57,12 +60,14 @@ public:
 private:
     // A station's row: its stream gets a relay address before the page loads, which our
     // script finds in its own world at once (with the logo of the item being played) rather
-    // than asking over the web channel (which comes up some time after the page does).
-    void announceRelay(const QString& row);
+    // than asking over the web channel (which comes up some time after the page does). A
+    // station's stream is opened at once.
+    void announceRelay(const QString& row, RowKind kind);
 
     MediaReader* m_mediaReader = nullptr;
     PlayerRequestHeaders* m_requestHeaders = nullptr;
     StreamRelay* m_streamRelay = nullptr;
     PlaybackState* m_playback = nullptr;
     QString m_shownRow;
+    RowKind m_shownKind = RowKind::Item;
 };
