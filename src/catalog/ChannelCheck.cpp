@@ -1,6 +1,6 @@
 #include "catalog/ChannelCheck.h"
 
-#include "base/Version.h"
+#include "base/StationHttp.h"
 #include "net/NetworkRange.h"
 #include "player/MediaAnswer.h"
 
@@ -97,10 +97,6 @@ CheckResult failureOf(QAbstractSocket::SocketError error, bool tlsFailed) {
     default:
         return {tlsFailed ? Kind::Tls : Kind::NoAnswer};
     }
-}
-
-bool isRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 } // namespace
@@ -226,23 +222,7 @@ void ChannelCheck::request(Probe& probe, const QUrl& url) {
 }
 
 void ChannelCheck::send(Probe& probe) {
-    const QUrl& url = probe.url;
-    QByteArray head =
-        "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (url.path().isEmpty())
-        head += '/';
-    const int port = url.port();
-    head += " HTTP/1.0\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1() +
-            (port >= 0 ? ':' + QByteArray::number(port) : QByteArray()) + "\r\n";
-    const bool named = probe.stream.isFor(url);
-    const QString agent = named && !probe.stream.headers.userAgent.isEmpty()
-                              ? probe.stream.headers.userAgent
-                              : u"Kvelto/"_s + QStringLiteral(KVELTO_VERSION);
-    head += "User-Agent: " + agent.toUtf8() + "\r\n";
-    if (named && !probe.stream.headers.referer.isEmpty())
-        head += "Referer: " + probe.stream.headers.referer.toUtf8() + "\r\n";
-    head += "Accept: */*\r\nConnection: close\r\n\r\n";
-    probe.socket->write(head);
+    probe.socket->write(StationHttp::request(probe.url, probe.stream, false));
 }
 
 void ChannelCheck::receive(Probe& probe) {
@@ -257,34 +237,26 @@ void ChannelCheck::receive(Probe& probe) {
 bool ChannelCheck::readHead(Probe& probe) {
     constexpr qsizetype headLimit = 16 * 1024;
     probe.head += probe.socket->read(headLimit + 4 - probe.head.size());
-    const qsizetype end = probe.head.indexOf("\r\n\r\n");
-    if (end < 0) {
+    std::optional<StationHttp::AnswerHead> answer = StationHttp::readHead(probe.head);
+    if (!answer) {
         if (probe.head.size() > headLimit)
             conclude(probe, {CheckResult::Kind::NoAnswer});
         return false;
     }
-    QList<QByteArray> lines = probe.head.first(end).split('\n');
-    const QList<QByteArray> statusLine = lines.takeFirst().trimmed().split(' ');
     // Old radio servers answer "ICY 200 OK".
-    const bool known =
-        statusLine.size() >= 2 && (statusLine[0] == "ICY" || statusLine[0].startsWith("HTTP/1."));
-    if (!known) {
+    if (!answer->known) {
         conclude(probe, {CheckResult::Kind::NoAnswer});
         return false;
     }
-    probe.status = statusLine[1].toInt();
-    for (const QByteArray& line : lines)
-        if (const qsizetype colon = line.indexOf(':'); colon > 0)
-            probe.fields.insert(line.first(colon).trimmed().toLower(), line.sliced(colon + 1).trimmed());
-    bool ok = false;
-    const qint64 length = probe.fields.value("content-length").toLongLong(&ok);
-    probe.length = ok && length >= 0 ? length : -1;
+    const bool redirect = answer->isRedirect();
+    probe.status = answer->status;
+    probe.length = answer->length();
+    probe.fields = std::move(answer->fields);
     probe.headRead = true;
-    probe.body = probe.head.sliced(end + 4).left(readLimit);
-    if (const QByteArray location = probe.fields.value("location");
-        isRedirect(probe.status) && !location.isEmpty()) {
+    probe.body = probe.head.sliced(answer->bodyAt).left(readLimit);
+    if (redirect) {
         ++probe.redirects;
-        follow(probe, probe.url.resolved(QUrl::fromEncoded(location)), Hop::Redirect);
+        follow(probe, probe.url.resolved(QUrl::fromEncoded(probe.fields.value("location"))), Hop::Redirect);
         return false;
     }
     if (probe.status < 200 || probe.status >= 300) {

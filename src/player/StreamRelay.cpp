@@ -1,6 +1,6 @@
 #include "player/StreamRelay.h"
 
-#include "base/AppInfo.h"
+#include "base/StationHttp.h"
 #include "base/StreamHeaders.h"
 #include "player/IcyMetadataCutter.h"
 #include "player/MediaReader.h"
@@ -17,27 +17,12 @@ namespace {
 
 constexpr qint64 piece = 64 * 1024;
 
-// A header value of an answer head ("Name: value" lines after the status line), by its name
-// in any case; empty when absent.
-QByteArray headerOf(const QList<QByteArray>& lines, QByteArrayView name) {
-    for (const QByteArray& line : lines) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && QByteArrayView(line).first(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.sliced(colon + 1).trimmed();
-    }
-    return {};
-}
-
 // The content type handed on to the engine: the station's when it is a plain one.
 QByteArray contentTypeOf(const QByteArray& declared) {
     for (const char c : declared)
         if (!QChar::isLetterOrNumber(static_cast<unsigned char>(c)) && !QByteArrayView("/.+-;= ").contains(c))
             return "audio/mpeg";
     return declared.isEmpty() ? QByteArray("audio/mpeg") : declared;
-}
-
-bool isRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 } // namespace
@@ -183,24 +168,7 @@ private:
     }
 
     void sendRequest() {
-        const QUrl& url = m_current;
-        const int port = url.port();
-        QByteArray head =
-            "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-        if (url.path().isEmpty())
-            head += '/';
-        head += " HTTP/1.0\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1() +
-                (port >= 0 ? ':' + QByteArray::number(port) : QByteArray()) + "\r\n";
-        const RowStream& row = m_relay.m_reader.rowStream();
-        const bool named = row.isFor(url);
-        const QString agent = named && !row.headers.userAgent.isEmpty()
-                                  ? row.headers.userAgent
-                                  : u"Kvelto/"_s + QStringLiteral(KVELTO_VERSION);
-        head += "User-Agent: " + agent.toUtf8() + "\r\n";
-        if (named && !row.headers.referer.isEmpty())
-            head += "Referer: " + row.headers.referer.toUtf8() + "\r\n";
-        head += "Accept: */*\r\nIcy-MetaData: 1\r\nConnection: close\r\n\r\n";
-        m_station->write(head);
+        m_station->write(StationHttp::request(m_current, m_relay.m_reader.rowStream(), true));
     }
 
     void readStation() {
@@ -214,23 +182,14 @@ private:
     // reading (a redirect followed, a refusal).
     bool readHead() {
         m_head += m_station->read(m_relay.m_limits.head + 4 - m_head.size());
-        qsizetype end = m_head.indexOf("\r\n\r\n");
-        qsizetype bodyAt = end + 4;
-        if (end < 0 && (end = m_head.indexOf("\n\n")) >= 0)
-            bodyAt = end + 2;
-        if (end < 0) {
+        const std::optional<StationHttp::AnswerHead> answer = StationHttp::readHead(m_head);
+        if (!answer) {
             if (m_head.size() > m_relay.m_limits.head)
                 dropped();
             return false;
         }
-        QList<QByteArray> lines = m_head.first(end).split('\n');
-        for (QByteArray& line : lines)
-            line = line.trimmed();
-        const QList<QByteArray> status = lines.takeFirst().split(' ');
-        const bool known = status.size() >= 2 && (status[0] == "ICY" || status[0].startsWith("HTTP/1."));
-        const int code = known ? status[1].toInt() : 0;
-        if (isRedirect(code) && !headerOf(lines, "location").isEmpty()) {
-            const QUrl target = m_current.resolved(QUrl::fromEncoded(headerOf(lines, "location")));
+        if (answer->isRedirect()) {
+            const QUrl target = m_current.resolved(QUrl::fromEncoded(answer->fields.value("location")));
             if (++m_redirects > m_relay.m_limits.redirects ||
                 (target.scheme() != u"http"_s && target.scheme() != u"https"_s)) {
                 dropped();
@@ -240,24 +199,23 @@ private:
             open(target);
             return false;
         }
-        if (code != 200) {
+        if (answer->status != 200) {
             dropped();
             return false;
         }
         bool ok = false;
-        const qint64 metaint = headerOf(lines, "icy-metaint").toLongLong(&ok);
+        const qint64 metaint = answer->fields.value("icy-metaint").toLongLong(&ok);
         m_cutter = IcyMetadataCutter(ok && metaint > 0 && metaint <= 1024 * 1024 ? metaint : 0);
         m_inBody = true;
         // A file of known length ends when it is whole; a live stream has none.
-        const qint64 length = headerOf(lines, "content-length").toLongLong(&ok);
-        m_remaining = ok && length >= 0 ? length : -1;
+        m_remaining = answer->length();
         if (!m_answered) {
             m_answered = true;
             send(QByteArray(
-                "HTTP/1.0 200 OK\r\nContent-Type: " + contentTypeOf(headerOf(lines, "content-type")) +
+                "HTTP/1.0 200 OK\r\nContent-Type: " + contentTypeOf(answer->fields.value("content-type")) +
                 "\r\nCache-Control: no-cache, no-store\r\nConnection: close\r\n\r\n"));
         }
-        take(m_head.sliced(bodyAt));
+        take(m_head.sliced(answer->bodyAt));
         m_head.clear();
         return true;
     }
