@@ -7,14 +7,21 @@
 
 using namespace Qt::StringLiterals;
 
-QByteArray StationHttp::request(const QUrl& url, const RowStream& row, bool askTitles) {
+QByteArray StationHttp::request(const QUrl& url, const RowStream& row, bool askTitles, Target target,
+                                const QString& proxyUser, const QString& proxyPassword) {
     const int port = url.port();
-    QByteArray head =
-        "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    const QByteArray authority =
+        url.host(QUrl::FullyEncoded).toLatin1() + (port >= 0 ? ':' + QByteArray::number(port) : QByteArray());
+    QByteArray head = "GET ";
+    if (target == Target::Absolute)
+        head += url.scheme().toLatin1() + "://" + authority;
+    head += url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (url.path().isEmpty())
         head += '/';
-    head += " HTTP/1.0\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1() +
-            (port >= 0 ? ':' + QByteArray::number(port) : QByteArray()) + "\r\n";
+    head += " HTTP/1.0\r\nHost: " + authority + "\r\n";
+    if (target == Target::Absolute && !proxyUser.isEmpty())
+        head +=
+            "Proxy-Authorization: Basic " + (proxyUser + u':' + proxyPassword).toUtf8().toBase64() + "\r\n";
     const bool named = row.isFor(url);
     const QString agent = named && !row.headers.userAgent.isEmpty()
                               ? row.headers.userAgent
@@ -41,12 +48,26 @@ bool StationHttp::AnswerHead::isRedirect() const {
 }
 
 std::optional<StationHttp::AnswerHead> StationHttp::readHead(QByteArrayView bytes) {
-    qsizetype end = bytes.indexOf("\r\n\r\n");
-    qsizetype bodyAt = end + 4;
-    if (end < 0 && (end = bytes.indexOf("\n\n")) >= 0)
-        bodyAt = end + 2;
+    // The first empty line ends the head, whichever way its lines end: audio after a head of bare
+    // line feeds may hold CR LF CR LF of its own.
+    qsizetype end = -1;
+    qsizetype bodyAt = 0;
+    for (qsizetype at = bytes.indexOf('\n'); at >= 0; at = bytes.indexOf('\n', at + 1)) {
+        if (at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+            end = at;
+            bodyAt = at + 2;
+            break;
+        }
+        if (at + 2 < bytes.size() && bytes[at + 1] == '\r' && bytes[at + 2] == '\n') {
+            end = at;
+            bodyAt = at + 3;
+            break;
+        }
+    }
     if (end < 0)
         return std::nullopt;
+    if (end > 0 && bytes[end - 1] == '\r')
+        --end;
     AnswerHead head;
     head.bodyAt = bodyAt;
     QList<QByteArray> lines = bytes.first(end).toByteArray().split('\n');

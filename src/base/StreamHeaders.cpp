@@ -31,12 +31,48 @@ QString attribute(const QString& markup, const QString& name) {
 HeadedAddress HeadedAddress::split(const QString& text) {
     const qsizetype bar = text.indexOf(u'|');
     // A '|' that no key=value follows is part of the address (it is then refused as one).
-    if (bar < 0 || !text.sliced(bar + 1).section(u'&', 0, 0).contains(u'='))
+    if (bar < 0 || !text.sliced(bar + 1).section(u'&', 0, 0).section(u'|', 0, 0).contains(u'='))
         return {text, {}, {}};
     HeadedAddress out{text.first(bar).trimmed(), {}, {}};
-    for (const QString& pair : text.sliced(bar + 1).split(u'&', Qt::SkipEmptyParts)) {
-        const QString key = pair.section(u'=', 0, 0).trimmed();
-        const QString value = headerValue(QUrl::fromPercentEncoding(pair.section(u'=', 1).toUtf8()));
+    // Pairs are parted by '&' or by another '|'; a value in double quotes runs to its closing
+    // quote, whatever it holds, and loses the quotes.
+    const QString tail = text.sliced(bar + 1);
+    qsizetype at = 0;
+    while (at < tail.size()) {
+        const qsizetype equals = tail.indexOf(u'=', at);
+        qsizetype pairEnd = at;
+        while (pairEnd < tail.size() && tail[pairEnd] != u'&' && tail[pairEnd] != u'|' &&
+               (equals < 0 || pairEnd < equals))
+            ++pairEnd;
+        if (equals < 0 || pairEnd < equals) {
+            // A key without a value.
+            if (const QString key = tail.sliced(at, pairEnd - at).trimmed(); !key.isEmpty())
+                out.ignoredKeys << key;
+            at = pairEnd + 1;
+            continue;
+        }
+        const QString key = tail.sliced(at, equals - at).trimmed();
+        qsizetype valueStart = equals + 1;
+        while (valueStart < tail.size() && tail[valueStart] == u' ')
+            ++valueStart;
+        QString raw;
+        qsizetype end = valueStart;
+        if (valueStart < tail.size() && tail[valueStart] == u'"') {
+            const qsizetype close = tail.indexOf(u'"', valueStart + 1);
+            const qsizetype stop = close < 0 ? tail.size() : close;
+            raw = tail.sliced(valueStart + 1, stop - valueStart - 1);
+            end = close < 0 ? tail.size() : close + 1;
+            while (end < tail.size() && tail[end] != u'&' && tail[end] != u'|')
+                ++end;
+        } else {
+            while (end < tail.size() && tail[end] != u'&' && tail[end] != u'|')
+                ++end;
+            raw = tail.sliced(valueStart, end - valueStart);
+        }
+        at = end + 1;
+        const QString value = headerValue(QUrl::fromPercentEncoding(raw.toUtf8()));
+        if (key.isEmpty())
+            continue;
         if (key.compare(u"Referer"_s, Qt::CaseInsensitive) == 0 ||
             key.compare(u"Referrer"_s, Qt::CaseInsensitive) == 0)
             out.headers.referer = value;

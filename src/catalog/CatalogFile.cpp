@@ -139,10 +139,14 @@ QList<CatalogRow> CatalogFile::rows(MediaKind kind) {
 QByteArray CatalogFile::exportList(MediaKind kind, ListFormat format, QList<CatalogProblem>& warnings) {
     const QList<CatalogRow> all = rows(kind);
     PlaylistWriter playlist(format);
+    const QHash<QString, StreamHeaders> kept = ItemFacts(m_path).allHeaders(kind);
     for (qsizetype i = 0; i < all.size(); ++i) {
         const CatalogRow& row = all[i];
+        // The headers a list named go back into the list, from beside the row where they are kept.
+        const QString played = ItemFacts::withHeaders(
+            kind, row.address, [&](const QString& stream) { return kept.value(stream); });
         const HeadedAddress address =
-            kind == MediaKind::Tv ? streamOfTvFragment(row.address) : HeadedAddress::split(row.address);
+            kind == MediaKind::Tv ? streamOfTvFragment(played) : HeadedAddress::split(played);
         if (address.address.isEmpty()) {
             warnings.append(
                 {m_path, static_cast<int>(i + 1),

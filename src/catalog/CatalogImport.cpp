@@ -114,12 +114,10 @@ QList<CatalogImport::Entry> CatalogImport::read(const QList<PlaylistSource>& pla
     return entries;
 }
 
+// The row keeps the stream's address alone: the headers its list names go beside it (ItemFacts),
+// so that they never cost a row its place in a column of fixed length.
 QString CatalogImport::storedAddress(const PlaylistEntry& entry) const {
-    return m_kind == MediaKind::Tv ? CatalogFile::tvFragment(entry.address, entry.headers) : rowKey(entry);
-}
-
-QString CatalogImport::rowKey(const PlaylistEntry& entry) {
-    return HeadedAddress::join(entry.address, entry.headers);
+    return m_kind == MediaKind::Tv ? CatalogFile::tvFragment(entry.address, {}) : entry.address;
 }
 
 void CatalogImport::check(QList<Entry>& entries, ImportResult& result) {
@@ -165,10 +163,12 @@ QSet<std::pair<QString, QString>> CatalogImport::presentRows(qsizetype expected)
                                                         table.address + " FROM " + table.name);
     while (existing.executeStep()) {
         QString address = fromColumn(existing.getColumn(1));
+        // Rows of older imports carry their headers in the row itself.
         if (m_kind == MediaKind::Tv) {
             const HeadedAddress inside = CatalogFile::streamOfTvFragment(address);
-            address = inside.address.isEmpty() ? QChar(1) + address
-                                               : HeadedAddress::join(inside.address, inside.headers);
+            address = inside.address.isEmpty() ? QChar(1) + address : inside.address;
+        } else {
+            address = HeadedAddress::split(address).address;
         }
         present.insert({fromColumn(existing.getColumn(0)), address});
     }
@@ -200,9 +200,10 @@ void CatalogImport::store(const QList<Entry>& entries, const CatalogFile::Progre
             if (progress && i % 4096 == 0)
                 progress(i, total);
             if (!entry.channel.isEmpty())
-                factsWriter().channel(m_kind, m_kind == MediaKind::Tv ? entry.address : rowKey(entry),
-                                      entry.channel);
-            std::pair<QString, QString> pair{entry.title, rowKey(entry)};
+                factsWriter().channel(m_kind, entry.address, entry.channel);
+            if (!entry.headers.isEmpty())
+                factsWriter().streamHeaders(m_kind, entry.address, entry.headers);
+            std::pair<QString, QString> pair{entry.title, entry.address};
             if (present.contains(pair)) {
                 ++result.duplicates;
                 continue;

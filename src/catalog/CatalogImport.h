@@ -37,8 +37,6 @@ private:
     void store(const QList<Entry>& entries, const CatalogFile::Progress& progress, ImportResult& result);
     [[nodiscard]] QSet<std::pair<QString, QString>> presentRows(qsizetype expected);
     [[nodiscard]] QString storedAddress(const PlaylistEntry& entry) const;
-    // An entry's address with its headers, as rows are told apart.
-    [[nodiscard]] static QString rowKey(const PlaylistEntry& entry);
 
     Database& m_database;
     MediaKind m_kind;

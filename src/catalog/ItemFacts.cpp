@@ -29,7 +29,7 @@ QString textOf(const SQLite::Column& column) {
 void prepareTables(SQLite::Database& db) {
     db.exec("CREATE TABLE IF NOT EXISTS itemfacts (kind TEXT NOT NULL, address TEXT NOT NULL, "
             "logo TEXT(2048), PRIMARY KEY (kind, address))");
-    for (const char* column : {"guide_id", "guide_name", "channel_group"}) {
+    for (const char* column : {"guide_id", "guide_name", "channel_group", "referer", "user_agent"}) {
         SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('itemfacts') WHERE name = ?");
         has.bind(1, column);
         if (!has.executeStep())
@@ -69,8 +69,12 @@ struct ItemFacts::Writer::Statements {
                       "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (kind, address) DO UPDATE SET "
                       "logo = excluded.logo, guide_id = excluded.guide_id, "
                       "guide_name = excluded.guide_name, channel_group = excluded.channel_group"),
+          headers(db, "INSERT INTO itemfacts (kind, address, referer, user_agent) VALUES (?, ?, ?, ?) "
+                      "ON CONFLICT (kind, address) DO UPDATE SET "
+                      "referer = excluded.referer, user_agent = excluded.user_agent"),
           guide(db, "INSERT OR IGNORE INTO guidesources (address) VALUES (?)") {}
     SQLite::Statement channel;
+    SQLite::Statement headers;
     SQLite::Statement guide;
 };
 
@@ -91,6 +95,17 @@ void ItemFacts::Writer::channel(MediaKind kind, const QString& address, const Ch
     bindText(store, 4, attributes.guideId.left(512));
     bindText(store, 5, attributes.guideName.left(512));
     bindText(store, 6, attributes.group.left(512));
+    store.exec();
+}
+
+void ItemFacts::Writer::streamHeaders(MediaKind kind, const QString& address, const StreamHeaders& headers) {
+    SQLite::Statement& store = m_statements->headers;
+    store.reset();
+    store.clearBindings();
+    store.bind(1, mediaKindWord(kind));
+    store.bind(2, address.toStdString());
+    bindText(store, 3, headers.referer.left(2048));
+    bindText(store, 4, headers.userAgent.left(512));
     store.exec();
 }
 
@@ -145,6 +160,61 @@ ChannelAttributes ItemFacts::channelOf(MediaKind kind, const QString& address) c
         }
         return attributes;
     });
+}
+
+StreamHeaders ItemFacts::headersOf(MediaKind kind, const QString& address) const {
+    return withReader(m_path, "itemfacts", [&](SQLite::Database& db) {
+        StreamHeaders headers;
+        // An older table has no such columns: it knows no headers.
+        SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('itemfacts') WHERE name = 'user_agent'");
+        if (!has.executeStep())
+            return headers;
+        SQLite::Statement find(db,
+                               "SELECT referer, user_agent FROM itemfacts WHERE kind = ? AND address = ?");
+        find.bind(1, mediaKindWord(kind));
+        find.bind(2, address.toStdString());
+        if (find.executeStep())
+            headers = {textOf(find.getColumn(0)), textOf(find.getColumn(1))};
+        return headers;
+    });
+}
+
+QHash<QString, StreamHeaders> ItemFacts::allHeaders(MediaKind kind) const {
+    return withReader(m_path, "itemfacts", [&](SQLite::Database& db) {
+        QHash<QString, StreamHeaders> all;
+        SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('itemfacts') WHERE name = 'user_agent'");
+        if (!has.executeStep())
+            return all;
+        SQLite::Statement find(db, "SELECT address, referer, user_agent FROM itemfacts WHERE kind = ? AND "
+                                   "(referer IS NOT NULL OR user_agent IS NOT NULL)");
+        find.bind(1, mediaKindWord(kind));
+        while (find.executeStep())
+            all.insert(textOf(find.getColumn(0)), {textOf(find.getColumn(1)), textOf(find.getColumn(2))});
+        return all;
+    });
+}
+
+QString ItemFacts::playedRow(MediaKind kind, const QString& rowText) const {
+    return withHeaders(kind, rowText, [&](const QString& address) { return headersOf(kind, address); });
+}
+
+QString ItemFacts::withHeaders(MediaKind kind, const QString& rowText,
+                               const std::function<StreamHeaders(const QString&)>& headersOf) {
+    if (kind == MediaKind::Radio) {
+        const HeadedAddress station = HeadedAddress::split(rowText.trimmed());
+        if (!station.headers.isEmpty())
+            return rowText; // a row of an older import carries its headers itself
+        const StreamHeaders headers = headersOf(station.address);
+        return headers.isEmpty() ? rowText : HeadedAddress::join(station.address, headers);
+    }
+    if (kind == MediaKind::Tv) {
+        const HeadedAddress channel = CatalogFile::streamOfTvFragment(rowText);
+        if (channel.address.isEmpty() || !channel.headers.isEmpty())
+            return rowText;
+        const StreamHeaders headers = headersOf(channel.address);
+        return headers.isEmpty() ? rowText : CatalogFile::tvFragment(channel.address, headers);
+    }
+    return rowText;
 }
 
 QList<CatalogChannel> ItemFacts::tvChannels() const {

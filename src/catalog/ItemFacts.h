@@ -3,9 +3,12 @@
 #include "base/MediaKind.h"
 #include "catalog/PlaylistReader.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 namespace SQLite {
 class Database;
@@ -20,7 +23,8 @@ struct CatalogChannel {
 };
 
 // What the catalog knows of an item beyond its row: a station's logo from the station directory,
-// a channel's guide id, guide name, logo and group from its IPTV list; and the programme guides
+// a channel's guide id, guide name, logo and group from its IPTV list, the Referer and User-Agent
+// a list names for a stream; and the programme guides
 // the imported lists name. Kept in tables of their own beside the six lists (itemfacts, keyed by
 // the kind and the row's address: for a TV row the stream inside its fragment; guidesources),
 // made when the first fact is stored: the lists stay exactly as they are, a catalog without the
@@ -37,6 +41,17 @@ public:
     [[nodiscard]] QString logoOf(MediaKind kind, const QString& address) const;
     // What the list said of the item at address; empty when nothing is known.
     [[nodiscard]] ChannelAttributes channelOf(MediaKind kind, const QString& address) const;
+    // The Referer and User-Agent the list named for the stream at address; none when it named none.
+    [[nodiscard]] StreamHeaders headersOf(MediaKind kind, const QString& address) const;
+    // A TV or radio row's text as it is played: with the request headers its list named, which
+    // are kept here rather than in the row (they would lengthen it past its column). Rows
+    // without such headers, and rows that carry their own, come back as they are.
+    [[nodiscard]] QString playedRow(MediaKind kind, const QString& rowText) const;
+    // The headers of every stream of a kind that has some, by address (one read for a whole list).
+    [[nodiscard]] QHash<QString, StreamHeaders> allHeaders(MediaKind kind) const;
+    // playedRow with the headers looked up by headersOf(address).
+    [[nodiscard]] static QString withHeaders(MediaKind kind, const QString& rowText,
+                                             const std::function<StreamHeaders(const QString&)>& headersOf);
     // The TV list's channels with what is known of each, in the list's order. Throws Failure.
     [[nodiscard]] QList<CatalogChannel> tvChannels() const;
 
@@ -55,6 +70,8 @@ public:
         Writer& operator=(const Writer&) = delete;
         // Replaces what is known of the item at address (a logo that is no web address is not kept).
         void channel(MediaKind kind, const QString& address, const ChannelAttributes& attributes);
+        // Replaces the request headers the stream at address is to be asked for with.
+        void streamHeaders(MediaKind kind, const QString& address, const StreamHeaders& headers);
         // False when the guide was known already.
         bool guideSource(const QString& source);
 

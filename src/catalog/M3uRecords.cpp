@@ -26,6 +26,11 @@ qsizetype titleComma(QByteArrayView line) {
     return line.size();
 }
 
+// Whether an #EXTINF line ends inside a quoted attribute value.
+bool endsInsideQuotes(QByteArrayView line) {
+    return line.count('"') % 2 == 1;
+}
+
 // The title of an #EXTINF line: what follows that comma.
 QString extinfTitle(QByteArrayView line) {
     const qsizetype comma = titleComma(line);
@@ -92,17 +97,29 @@ void M3uRecords::read(const QList<QByteArrayView>& lines, PlaylistCollector& out
     StreamHeaders headers;
     ChannelAttributes channel;
     int titleLine = 0; // the line of an #EXTINF still waiting for its address
+    QByteArray mended; // an #EXTINF line that a line break had cut inside a quoted value
     for (int i = 0; i < lines.size(); ++i) {
-        const QByteArrayView line = lines[i].trimmed();
+        QByteArrayView line = lines[i].trimmed();
         if (line.isEmpty())
             continue;
         if (line.startsWith('#')) {
             if (startsWithCi(line, "#EXTINF:")) {
+                const int firstLine = i;
+                // Lists saved by hand or by broken tools break a value across lines; the next
+                // line then begins by closing its quote, and the two are one line.
+                if (endsInsideQuotes(line) && i + 1 < lines.size() &&
+                    lines[i + 1].trimmed().startsWith('"')) {
+                    mended = line.toByteArray();
+                    while (endsInsideQuotes(mended) && i + 1 < lines.size() &&
+                           lines[i + 1].trimmed().startsWith('"'))
+                        mended += lines[++i].trimmed();
+                    line = mended;
+                }
                 if (titleLine > 0)
                     out.warning(titleLine, u"у записи #EXTINF нет адреса, она пропущена"_s);
                 title = extinfTitle(line);
                 channel = channelAttributes(line);
-                titleLine = i + 1;
+                titleLine = firstLine + 1;
             } else if (startsWithCi(line, "#EXTM3U")) {
                 readGuideAddresses(line, out);
             } else if (startsWithCi(line, "#EXTGRP:")) {

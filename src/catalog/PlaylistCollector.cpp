@@ -25,5 +25,9 @@ void PlaylistCollector::entry(const QString& title, const QString& text, int lin
         headers.referer = headed.headers.referer;
     if (!headed.headers.userAgent.isEmpty())
         headers.userAgent = headed.headers.userAgent;
-    m_list.entries.append({title.isEmpty() ? address : title, address, headers, line, channel});
+    // A list that names no title may still name the channel for its guide.
+    const QString shown = !title.isEmpty()               ? title
+                          : !channel.guideName.isEmpty() ? channel.guideName
+                                                         : address;
+    m_list.entries.append({shown, address, headers, line, channel});
 }

@@ -1,11 +1,13 @@
 #include "player/MediaReader.h"
 
 #include "net/NetworkRange.h"
+#include "net/PlaybackProxy.h"
 #include "player/MediaAnswer.h"
 
 #include <QHostInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -33,6 +35,7 @@ struct MediaReader::Read {
     int status = 0;
     QString type;
     bool inside = false; // the address now being read is inside the user's network
+    int hops = 0;        // redirects followed
 };
 
 namespace {
@@ -47,7 +50,10 @@ QString hostAndPort(const QUrl& address) {
 
 } // namespace
 
-MediaReader::MediaReader(QObject* parent) : QObject(parent) {}
+MediaReader::MediaReader(QObject* parent) : QObject(parent) {
+    // The view's own way to the network, never the proxy of the program's downloads.
+    m_network.setProxyFactory(new PlaybackProxy::Factory);
+}
 
 MediaReader::~MediaReader() {
     blockSignals(true); // the channel that would carry them may be gone already
@@ -120,7 +126,7 @@ void MediaReader::begin(Read& read) {
         if (const auto read = weak.lock())
             finish(*read, u"no answer for %1 s"_s.arg(m_limits.silence.count() / 1000.0));
     });
-    check(read.url, this, [this, weak](const QString& refusal, bool inside) {
+    check(read.url, this, [this, weak](const QString& refusal, bool inside, const QList<QHostAddress>&) {
         const auto read = weak.lock();
         if (!read || read->ended)
             return;
@@ -132,17 +138,16 @@ void MediaReader::begin(Read& read) {
     });
 }
 
-void MediaReader::check(const QUrl& address, QObject* context,
-                        const std::function<void(const QString&, bool)>& then) {
+void MediaReader::check(const QUrl& address, QObject* context, const Checked& then) {
     if (!address.isValid() || (address.scheme() != u"http"_s && address.scheme() != u"https"_s) ||
         address.host().isEmpty()) {
-        then(u"not an http or https address"_s, false);
+        then(u"not an http or https address"_s, false, {});
         return;
     }
     // Plain http to the https port gets no answer but a wait; the ports of other protocols
     // (mail, file sharing …) are refused as the engine refuses them.
     if (address.scheme() == u"http"_s && address.port() == 443) {
-        then(u"plain http to the https port"_s, false);
+        then(u"plain http to the https port"_s, false, {});
         return;
     }
     static const QSet<int> otherProtocols = {
@@ -152,26 +157,38 @@ void MediaReader::check(const QUrl& address, QObject* context,
         530,  531,  532,  540,  548,  554,  556,  563,  587,  601,  636,  989,  990,  993,  995,  1719,
         1720, 1723, 2049, 3659, 4045, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6697, 10080};
     if (otherProtocols.contains(address.port())) {
-        then(u"the port of another protocol"_s, false);
+        then(u"the port of another protocol"_s, false, {});
         return;
     }
     const auto judge = [this, address, then](const QList<QHostAddress>& addresses) {
         const bool inside = isInside(address, addresses);
         if (inside && !isNamed(address))
-            then(u"an address inside the user's network that the played row does not name"_s, true);
+            then(u"an address inside the user's network that the played row does not name"_s, true,
+                 addresses);
         else
-            then(QString(), inside);
+            then(QString(), inside, addresses);
     };
     const QHostAddress literal(address.host());
     if (!literal.isNull()) {
         judge({literal});
         return;
     }
-    QHostInfo::lookupHost(address.host(), context, [then, judge](const QHostInfo& info) {
-        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
-            then(u"the host name cannot be resolved"_s, false);
+    const auto found = [then, judge](const QList<QHostAddress>& addresses) {
+        if (addresses.isEmpty())
+            then(u"the host name cannot be resolved"_s, false, {});
         else
-            judge(info.addresses());
+            judge(addresses);
+    };
+    if (m_resolver) {
+        m_resolver(address.host(),
+                   [guard = QPointer<QObject>(context), found](const QList<QHostAddress>& addresses) {
+                       if (guard)
+                           found(addresses);
+                   });
+        return;
+    }
+    QHostInfo::lookupHost(address.host(), context, [found](const QHostInfo& info) {
+        found(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
     });
 }
 
@@ -189,9 +206,9 @@ bool MediaReader::isNamed(const QUrl& address) const {
 
 void MediaReader::request(Read& read) {
     QNetworkRequest request(read.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(m_limits.redirects);
+    // Each hop of a redirect is asked here, once, after its check: the network's own following
+    // of checked redirects asked a chain's later hops more than once.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", "*/*");
     if (m_stream.isFor(read.url)) {
         if (!m_stream.headers.referer.isEmpty())
@@ -209,28 +226,6 @@ void MediaReader::request(Read& read) {
     read.silence->start();
 
     std::weak_ptr<Read> weak = m_reads.value(read.number);
-    connect(reply, &QNetworkReply::redirected, this, [this, weak, reply](const QUrl& target) {
-        const auto read = weak.lock();
-        if (!read || read->ended)
-            return;
-        read->silence->start();
-        // Between http and https either way: streams move like that (each hop is checked below).
-        const QUrl next = reply->url().resolved(target);
-        read->url = next;
-        check(next, reply, [this, weak, reply](const QString& refusal, bool inside) {
-            const auto read = weak.lock();
-            if (!read || read->ended)
-                return;
-            if (!refusal.isEmpty()) {
-                finish(*read, refusal);
-            } else if (inside && !read->inside) {
-                finish(*read, u"a redirect from the Internet into the user's network"_s);
-            } else {
-                read->inside = inside;
-                emit reply->redirectAllowed();
-            }
-        });
-    });
     connect(reply, &QNetworkReply::readyRead, this, [this, weak] {
         if (const auto read = weak.lock())
             drain(*read);
@@ -239,6 +234,36 @@ void MediaReader::request(Read& read) {
         if (const auto read = weak.lock())
             drain(*read);
     });
+}
+
+void MediaReader::follow(Read& read, const QUrl& target) {
+    if (QNetworkReply* reply = std::exchange(read.reply, nullptr)) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (++read.hops > m_limits.redirects) {
+        finish(read, u"more than %1 redirects"_s.arg(m_limits.redirects));
+        return;
+    }
+    read.silence->start();
+    // Between http and https either way: streams move like that (each hop is checked).
+    std::weak_ptr<Read> weak = m_reads.value(read.number);
+    check(target, this,
+          [this, weak, target](const QString& refusal, bool inside, const QList<QHostAddress>&) {
+              const auto read = weak.lock();
+              if (!read || read->ended)
+                  return;
+              if (!refusal.isEmpty()) {
+                  finish(*read, refusal);
+              } else if (inside && !read->inside) {
+                  finish(*read, u"a redirect from the Internet into the user's network"_s);
+              } else {
+                  read->inside = inside;
+                  read->url = target;
+                  request(*read);
+              }
+          });
 }
 
 void MediaReader::drain(Read& read) {
@@ -250,8 +275,13 @@ void MediaReader::drain(Read& read) {
         finish(read, u"HTTP status %1"_s.arg(read.status));
         return;
     }
+    static const QSet<int> redirects = {301, 302, 303, 307, 308};
+    if (redirects.contains(read.status) && reply->hasRawHeader("Location")) {
+        follow(read, reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location"))));
+        return;
+    }
     if (read.status >= 300 && !reply->isFinished())
-        return; // a redirect being checked
+        return;
     read.type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (!takePieces(read))
         return;

@@ -60,16 +60,22 @@ public:
 
     // The stream the shown row names and the headers it wants.
     [[nodiscard]] const RowStream& rowStream() const { return m_stream; }
-    // Calls `then` (in context) with why address may not be read, empty when it may: the
-    // checks every read and redirect hop of this reader passes, for other readers of the page's
-    // media (the stream relay).
-    void checkAddress(const QUrl& address, QObject* context,
-                      const std::function<void(const QString& refusal, bool inside)>& then) {
+    // Calls `then` (in context) with why address may not be read, empty when it may, and the
+    // addresses its host was found at (the one to connect to first): the checks every read and
+    // redirect hop of this reader passes, for other readers of the page's media (the stream relay).
+    using Checked =
+        std::function<void(const QString& refusal, bool inside, const QList<QHostAddress>& addresses)>;
+    void checkAddress(const QUrl& address, QObject* context, const Checked& then) {
         check(address, context, then);
     }
 
     // Tests only: a loopback port whose server stands for a site on the public Internet.
     void treatAsPublic(quint16 loopbackPort);
+    // Tests only: looks host names up instead of the system's resolver (calls found with the
+    // addresses, none when the name is unknown).
+    using Resolver =
+        std::function<void(const QString& host, const std::function<void(QList<QHostAddress>)>& found)>;
+    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
     Limits& limits() { return m_limits; }
     // Bytes received and not yet finished over all reads (what the in-flight cap counts).
     [[nodiscard]] qint64 bytesInFlight() const { return m_inFlight; }
@@ -106,8 +112,9 @@ private:
     void finish(Read& read, const QString& error);
     // Calls then with why address may not be read (empty when it may) and whether it is
     // inside the user's network.
-    void check(const QUrl& address, QObject* context,
-               const std::function<void(const QString& refusal, bool inside)>& then);
+    void check(const QUrl& address, QObject* context, const Checked& then);
+    // Asks for the read's address (again after a redirect) as the check let it.
+    void follow(Read& read, const QUrl& target);
     [[nodiscard]] bool isInside(const QUrl& address, const QList<QHostAddress>& addresses) const;
     [[nodiscard]] bool isNamed(const QUrl& address) const;
 
@@ -118,6 +125,7 @@ private:
     QSet<QString> m_namedHosts;
     RowStream m_stream;
     QSet<quint16> m_publicPorts;
+    Resolver m_resolver;
     qint64 m_inFlight = 0;
     int m_active = 0;
     int m_lastRead = 0;

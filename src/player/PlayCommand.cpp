@@ -53,7 +53,7 @@ void PlayCommand::playCurrent(MediaKind kind, const CurrentItems& current) {
 }
 
 void PlayCommand::playTv(const QString& fragment) {
-    guarded([&] { m_page.writeAndShow(fragment, fragment); });
+    guarded([&] { m_page.writeAndShow(fragment, playedRow(MediaKind::Tv, fragment)); });
 }
 
 void PlayCommand::playRadio(const QString& address, const QString& name) {
@@ -62,7 +62,8 @@ void PlayCommand::playRadio(const QString& address, const QString& name) {
     guarded([&] {
         // The headers a station's row names after its address are the view's to send, not the page's.
         m_radioPageHtml.setText(PlayerPage::radioPage(HeadedAddress::split(address).address, name));
-        m_page.writeAndShow(m_radioPageHtml.text(), address, BrowserView::RowKind::Station);
+        m_page.writeAndShow(m_radioPageHtml.text(), playedRow(MediaKind::Radio, address),
+                            BrowserView::RowKind::Station);
     });
 }
 

@@ -33,6 +33,12 @@ public:
     using OnPlaying = std::function<void(MediaKind kind, const QString& title, const QString& rowText)>;
     void setOnPlaying(OnPlaying onPlaying) { m_onPlaying = std::move(onPlaying); }
 
+    // Gives a TV or radio row's text as it is played: with the request headers kept beside the
+    // row (the catalog's), which the view then sends for the row's stream. Without it the row's
+    // text is played as it is.
+    using PlayedRow = std::function<QString(MediaKind kind, const QString& rowText)>;
+    void setPlayedRow(PlayedRow playedRow) { m_playedRow = std::move(playedRow); }
+
     // The page text holders, kept between plays.
     [[nodiscard]] TextHolder& videoPageHtml() { return m_videoPageHtml; }
     [[nodiscard]] TextHolder& videoPlayerMarkup() { return m_videoPlayerMarkup; }
@@ -47,5 +53,10 @@ private:
     TextHolder m_videoPageHtml;
     TextHolder m_videoPlayerMarkup;
     TextHolder m_radioPageHtml;
+    [[nodiscard]] QString playedRow(MediaKind kind, const QString& rowText) const {
+        return m_playedRow ? m_playedRow(kind, rowText) : rowText;
+    }
+
     OnPlaying m_onPlaying;
+    PlayedRow m_playedRow;
 };

@@ -2,6 +2,7 @@
 
 #include "base/StationHttp.h"
 #include "base/StreamHeaders.h"
+#include "net/PlaybackProxy.h"
 #include "player/IcyMetadataCutter.h"
 #include "player/MediaReader.h"
 
@@ -138,37 +139,59 @@ private:
         m_head.clear();
         m_inBody = false;
         m_sinceOpened.start();
-        m_relay.m_reader.checkAddress(address, this, [this, address](const QString& refusal, bool) {
-            if (address != m_current)
-                return; // a later hop or reopening took over
-            if (!refusal.isEmpty()) {
-                dropped();
-                return;
-            }
-            connectTo(address);
-        });
+        m_relay.m_reader.checkAddress(
+            address, this, [this, address](const QString& refusal, bool, const QList<QHostAddress>& checked) {
+                if (address != m_current)
+                    return; // a later hop or reopening took over
+                if (!refusal.isEmpty()) {
+                    dropped();
+                    return;
+                }
+                connectTo(address, checked.value(0));
+            });
     }
 
-    void connectTo(const QUrl& address) {
+    // Connects to the station: to the very address that was checked when it goes direct (a name
+    // looked up again could answer another one), else through the system's proxy, which is the
+    // player view's own way to the network.
+    void connectTo(const QUrl& address, const QHostAddress& checked) {
         closeStation();
         m_station = new QSslSocket(this);
         m_station->setReadBufferSize(piece);
-        m_station->setProxy(m_relay.m_proxy ? m_relay.m_proxy() : QNetworkProxy(QNetworkProxy::NoProxy));
         const bool secure = address.scheme() == u"https"_s;
+        const quint16 port = static_cast<quint16>(address.port(secure ? 443 : 80));
+        const QNetworkProxy proxy = PlaybackProxy::forAddress(address);
+        // Through an HTTP proxy a plain-http station is asked for by its whole address; only https
+        // takes a tunnel (CONNECT), which proxies commonly grant to port 443 alone.
+        m_proxyAsked = proxy.type() == QNetworkProxy::HttpProxy && !secure ? proxy : QNetworkProxy();
+        m_station->setProxy(proxy.type() == QNetworkProxy::NoProxy ||
+                                    m_proxyAsked.type() == QNetworkProxy::HttpProxy
+                                ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                : proxy);
         connect(m_station, secure ? &QSslSocket::encrypted : &QSslSocket::connected, this,
                 &Session::sendRequest);
         connect(m_station, &QSslSocket::readyRead, this, &Session::readStation);
         connect(m_station, &QSslSocket::disconnected, this, &Session::dropped);
         connect(m_station, &QSslSocket::errorOccurred, this, &Session::dropped);
         m_silence.start(m_relay.m_limits.silence);
-        if (secure)
-            m_station->connectToHostEncrypted(address.host(), static_cast<quint16>(address.port(443)));
+        const bool direct = proxy.type() == QNetworkProxy::NoProxy;
+        if (m_proxyAsked.type() == QNetworkProxy::HttpProxy)
+            m_station->connectToHost(m_proxyAsked.hostName(), m_proxyAsked.port());
+        else if (secure)
+            m_station->connectToHostEncrypted(
+                direct && !checked.isNull() ? checked.toString() : address.host(), port, address.host());
+        else if (direct && !checked.isNull())
+            m_station->connectToHost(checked, port);
         else
-            m_station->connectToHost(address.host(), static_cast<quint16>(address.port(80)));
+            m_station->connectToHost(address.host(), port);
     }
 
     void sendRequest() {
-        m_station->write(StationHttp::request(m_current, m_relay.m_reader.rowStream(), true));
+        const bool viaProxy = m_proxyAsked.type() == QNetworkProxy::HttpProxy;
+        m_station->write(StationHttp::request(
+            m_current, m_relay.m_reader.rowStream(), true,
+            viaProxy ? StationHttp::Target::Absolute : StationHttp::Target::Origin,
+            viaProxy ? m_proxyAsked.user() : QString(), viaProxy ? m_proxyAsked.password() : QString()));
     }
 
     void readStation() {
@@ -314,6 +337,7 @@ private:
     QByteArray m_waitingBytes; // for the engine, which has not connected yet
     bool m_whole = false;      // a file of known length was read whole
     QSslSocket* m_station = nullptr;
+    QNetworkProxy m_proxyAsked{QNetworkProxy::NoProxy}; // an HTTP proxy asked in absolute form
     QByteArray m_request;
     QUrl m_start;   // the address the stream was asked for
     QUrl m_current; // the address being read (after redirects)

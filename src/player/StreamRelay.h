@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QNetworkProxy>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -17,7 +16,8 @@ class MediaReader;
 // element asks a server on 127.0.0.1 for it, and the relay reads the station itself. So it can
 // ask for what the station says is on air (Icy-MetaData: 1), take the old "ICY 200 OK" answers
 // the engine refuses, cut the metadata out of the audio, and open a dropped stream again; the
-// engine gets clean audio as a plain HTTP/1.0 answer.
+// engine gets clean audio as a plain HTTP/1.0 answer. Stations are read the way the view itself
+// goes to the network (PlaybackProxy).
 //
 // Only the player view's own script (in its isolated world) can ask for a stream, and the
 // address it gets back names nothing but a random id: page script that reads the <audio src>
@@ -55,8 +55,6 @@ public:
     void endPage();
 
     Limits& limits() { return m_limits; }
-    // The proxy the program's downloads use at the moment a station is opened (none by default).
-    void setProxy(std::function<QNetworkProxy()> proxy) { m_proxy = std::move(proxy); }
     // Benchmarks only: without the relay a station plays straight from its address.
     void setEnabled(bool enabled) { m_enabled = enabled; }
     // Streams being relayed now (engine connections reading).
@@ -83,5 +81,4 @@ private:
     QHash<QString, Session*> m_waiting; // id → a station opened early, waiting for the engine
     QHash<QString, QString> m_titles;   // relay address → the title on air
     bool m_enabled = true;
-    std::function<QNetworkProxy()> m_proxy;
 };

@@ -4,6 +4,7 @@
 #include "catalog/CatalogFile.h"
 #include "catalog/ChannelCheck.h"
 #include "catalog/ItemChecks.h"
+#include "catalog/ItemFacts.h"
 #include "net/PageFetcher.h"
 #include "tools/CatalogTool.h"
 #include "tools/ToolOutput.h"
@@ -69,11 +70,14 @@ int readArguments(const QStringList& arguments, CheckRequest& request, QIODevice
 }
 
 // Runs the check to its end, its progress on `err` when that is a terminal.
-QList<CheckResult> check(const QList<CatalogRow>& rows, const ChannelCheck::Options& options, QIODevice& err,
-                         bool errIsTerminal) {
+QList<CheckResult> check(const CheckRequest& request, const QList<CatalogRow>& rows,
+                         const ChannelCheck::Options& options, QIODevice& err, bool errIsTerminal) {
     QList<CheckTarget> targets;
+    // Each stream is asked with the headers its list named, kept beside its row.
+    const QHash<QString, StreamHeaders> headers = ItemFacts(request.db).allHeaders(request.kind);
+    const auto headersOf = [&](const QString& stream) { return headers.value(stream); };
     for (const CatalogRow& row : rows)
-        targets << CheckTarget::ofRow(row.address);
+        targets << CheckTarget::ofRow(ItemFacts::withHeaders(request.kind, row.address, headersOf));
     ChannelCheck checking(options);
     QEventLoop loop;
     QObject::connect(&checking, &ChannelCheck::finished, &loop, &QEventLoop::quit);
@@ -172,7 +176,7 @@ int CheckCommand::run(const QStringList& arguments, QIODevice& out, QIODevice& e
     }
     try {
         const QList<CatalogRow> rows = CatalogFile(request.db).rows(request.kind);
-        const QList<CheckResult> results = check(rows, request.options, err, errIsTerminal);
+        const QList<CheckResult> results = check(request, rows, request.options, err, errIsTerminal);
         printTable(rows, results, out);
         say(out, summary(results));
         return keep(request, rows, results, out);

@@ -30,6 +30,15 @@ TEST(StreamHeaders, SplitsTheTailListsWriteAndJoinsItBackTheSame) {
          u"http://a.example/x"_s,
          {{}, u"AX-Evil: 1"_s},
          {}},
+        // Quoted values, each ended by its own '|': the quotes go, and what they hold stays whole.
+        {u"http://a.example/x|Referer=\"https://a/\"|User-Agent=\"Mozilla/5.0 (X; Y)\"|Origin=\"https://o\""_s,
+         u"http://a.example/x"_s,
+         {u"https://a/"_s, u"Mozilla/5.0 (X; Y)"_s},
+         {u"Origin"_s}},
+        {u"http://a.example/x|User-Agent=\"A&B|C\"&Referer=http://r/"_s,
+         u"http://a.example/x"_s,
+         {u"http://r/"_s, u"A&B|C"_s},
+         {}},
         // A '|' that no key=value follows belongs to the address.
         {u"http://a.example/a|b"_s, u"http://a.example/a|b"_s, {}, {}},
     };

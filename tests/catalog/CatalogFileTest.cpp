@@ -1,6 +1,7 @@
 #include "catalog/CatalogFile.h"
 #include "base/Failure.h"
 #include "catalog/Catalog.h"
+#include "catalog/ItemFacts.h"
 #include "support/Failures.h"
 #include "support/FakePorts.h"
 #include "support/FileBytes.h"
@@ -101,31 +102,55 @@ TEST(CatalogFile, TakesWhatItCanAndNamesEveryEntryLeftOutWhileTheProgramHasTheFi
     EXPECT_EQ(program.stations.recordCount(), before + 3);
 }
 
-TEST(CatalogFile, KeepsTheHeadersAStreamWantsWithItsRow) {
-    TempCatalog db(TempCatalog::schemaSql());
-    CatalogFile catalog(db.path());
+// The schema of the catalogs people have had for years: every column 255 characters long.
+QString oldSchemaSql() {
+    return TempCatalog::schemaSql().replace(u"TEXT(2048)"_s, u"TEXT(255)"_s);
+}
+
+TEST(CatalogFile, KeepsTheHeadersAStreamWantsBesideItsRow) {
+    // Short enough for the oldest columns alone, too long with its headers written into it.
+    const QString address = u"http://tv.example/"_s + QString(150, u'a') + u".m3u8"_s;
     const QByteArray list =
-        "#EXTM3U\n#EXTINF:-1,Канал\n#EXTVLCOPT:http-referrer=http://site.example/?a=1&b=\"2\"\n"
-        "http://tv.example/1.m3u8|User-Agent=Player/1.0 (X11)\n"
-        "#EXTINF:-1,Канал\nhttp://tv.example/1.m3u8\n";
+        "#EXTM3U\n#EXTINF:-1,Канал\n#EXTVLCOPT:http-referrer=http://site.example/?a=1&b=\"2\"\n" +
+        address.toUtf8() + "|User-Agent=Player/1.0 (X11)\n#EXTINF:-1,Другой\nhttp://tv.example/2\n";
+    const StreamHeaders headers{u"http://site.example/?a=1&b=\"2\""_s, u"Player/1.0 (X11)"_s};
+    TempCatalog db(oldSchemaSql());
+    CatalogFile catalog(db.path());
+    const ItemFacts facts(db.path());
     EXPECT_EQ(catalog.import(MediaKind::Tv, {{u"tv.m3u"_s, list}}).added, 2);
     EXPECT_EQ(catalog.import(MediaKind::Radio, {{u"r.m3u"_s, list}}).added, 2);
     const ImportResult video = catalog.import(MediaKind::Video, {{u"v.m3u"_s, list}});
-    EXPECT_EQ(video.added, 1); // without its headers, the same page twice
-    EXPECT_EQ(video.duplicates, 1);
-    EXPECT_EQ(video.warnings.size(), 1);
+    EXPECT_EQ(video.added, 2);
+    EXPECT_EQ(video.warnings.size(), 1); // a web page is read with the program's own request
+    // The rows hold the streams alone; played, they come with their headers.
+    const QString fragment = CatalogFile::tvFragment(address);
     EXPECT_EQ(rowsOf(catalog, MediaKind::Tv),
-              (QStringList{u"Канал | <video controls autoplay src=\"http://tv.example/1.m3u8\" "
-                           u"data-referer=\"http://site.example/?a=1&amp;b=&quot;2&quot;\" "
-                           u"data-user-agent=\"Player/1.0 (X11)\"></video>"_s,
-                           u"Канал | <video controls autoplay src=\"http://tv.example/1.m3u8\"></video>"_s}));
+              (QStringList{u"Канал | "_s + fragment,
+                           u"Другой | "_s + CatalogFile::tvFragment(u"http://tv.example/2"_s)}));
     EXPECT_EQ(rowsOf(catalog, MediaKind::Radio),
-              (QStringList{u"Канал | http://tv.example/1.m3u8|Referer=http://site.example/?a=1%26b=%222%22&"
-                           u"User-Agent=Player/1.0 (X11)"_s,
-                           u"Канал | http://tv.example/1.m3u8"_s}));
-    // The same list again adds nothing: rows are told apart by their headers too.
+              (QStringList{u"Канал | "_s + address, u"Другой | http://tv.example/2"_s}));
+    EXPECT_EQ(RowStream::of(facts.playedRow(MediaKind::Tv, fragment)).headers, headers);
+    EXPECT_EQ(RowStream::of(facts.playedRow(MediaKind::Radio, address)).headers, headers);
+    EXPECT_EQ(facts.playedRow(MediaKind::Radio, u"http://tv.example/2"_s), u"http://tv.example/2"_s);
+    // Exported, the list says them again.
+    QList<CatalogProblem> warnings;
+    const QByteArray exported = catalog.exportList(MediaKind::Tv, CatalogFile::ListFormat::M3u, warnings);
+    const Playlist back = PlaylistReader::read(exported);
+    ASSERT_EQ(back.entries.size(), 2) << exported.toStdString();
+    EXPECT_EQ(back.entries[0].headers, headers);
+    // The same list again adds nothing; nor does it beside rows that carry their headers in
+    // themselves, as older imports stored them.
     EXPECT_EQ(catalog.import(MediaKind::Tv, {{u"tv.m3u"_s, list}}).duplicates, 2);
     EXPECT_EQ(catalog.import(MediaKind::Radio, {{u"r.m3u"_s, list}}).duplicates, 2);
+    TempCatalog older(TempCatalog::schemaSql() +
+                      u"INSERT INTO radiolist (radio, radiolink) VALUES ('Канал', '%1');"_s.arg(
+                          HeadedAddress::join(address, headers)));
+    CatalogFile olderCatalog(older.path());
+    EXPECT_EQ(olderCatalog.import(MediaKind::Radio, {{u"r.m3u"_s, list}}).duplicates, 1);
+    EXPECT_EQ(RowStream::of(
+                  ItemFacts(older.path()).playedRow(MediaKind::Radio, HeadedAddress::join(address, headers)))
+                  .headers,
+              headers);
 }
 
 TEST(CatalogFile, KeepsToTheLengthTheFileDeclares) {
@@ -180,7 +205,7 @@ TEST(CatalogFile, ExportsAListThatImportsBackTheSame) {
                                                  "User-Agent=A/1 (B, C)\"\n"}})
             .added,
         3);
-    for (const auto format : {CatalogFile::ListFormat::M3u, CatalogFile::ListFormat::Csv}) {
+    for (const auto format : {CatalogFile::CatalogFile::ListFormat::M3u, CatalogFile::ListFormat::Csv}) {
         QList<CatalogProblem> warnings;
         const QByteArray list = catalog.exportList(MediaKind::Tv, format, warnings);
         ASSERT_EQ(warnings.size(), 1);
@@ -206,6 +231,7 @@ TEST(CatalogFile, ImportsPublicListsAsTheirAuthorsMeantThem) {
         QStringList leftOut; // "LINE: start of the reason"
         int warnings;
         int withHeaders;
+        QStringList tooLongForOldColumns = {}; // addresses longer than 255 characters themselves
     };
     const Case cases[] = {
         {"iptv-org-ir.m3u", MediaKind::Tv, 112, {}, 0, 18},
@@ -214,25 +240,31 @@ TEST(CatalogFile, ImportsPublicListsAsTheirAuthorsMeantThem) {
          4,
          {u"8: неверный адрес"_s, u"20: неверный адрес"_s},
          1,
-         1},
+         1,
+         {u"16: адрес слишком"_s}},
         {"iptv-playlist-parser-pipe.m3u", MediaKind::Tv, 2, {}, 0, 2},
         {"openstations.pls", MediaKind::Radio, 18, {}, 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        TempCatalog db(TempCatalog::schemaSql());
-        CatalogFile catalog(db.path());
-        const QString path = QStringLiteral(KVELTO_PUBLIC_LISTS "/") + QString::fromLatin1(c.file);
-        const ImportResult result = catalog.importFiles(c.kind, {path});
-        EXPECT_EQ(result.added, c.added);
-        QStringList leftOut;
-        for (const CatalogProblem& problem : result.errors)
-            leftOut << u"%1: %2"_s.arg(problem.line).arg(problem.text.section(u' ', 0, 1));
-        EXPECT_EQ(leftOut, c.leftOut);
-        EXPECT_EQ(result.warnings.size(), c.warnings);
-        int withHeaders = 0;
-        for (const CatalogRow& row : catalog.rows(c.kind))
-            withHeaders += RowStream::of(row.address).headers.isEmpty() ? 0 : 1;
-        EXPECT_EQ(withHeaders, c.withHeaders);
-    }
+    // A catalog of the oldest columns takes the same rows as a new one: headers cost no row.
+    for (const Case& c : cases)
+        for (const QString& schema : {TempCatalog::schemaSql(), oldSchemaSql()}) {
+            SCOPED_TRACE(c.file);
+            SCOPED_TRACE(schema.contains(u"TEXT(2048)"_s) ? "new columns" : "old columns");
+            TempCatalog db(schema);
+            CatalogFile catalog(db.path());
+            const QString path = QStringLiteral(KVELTO_PUBLIC_LISTS "/") + QString::fromLatin1(c.file);
+            const ImportResult result = catalog.importFiles(c.kind, {path});
+            const bool old = !schema.contains(u"TEXT(2048)"_s);
+            EXPECT_EQ(result.added, c.added - (old ? c.tooLongForOldColumns.size() : 0));
+            QStringList leftOut;
+            for (const CatalogProblem& problem : result.errors)
+                leftOut << u"%1: %2"_s.arg(problem.line).arg(problem.text.section(u' ', 0, 1));
+            EXPECT_EQ(leftOut, c.leftOut + (old ? c.tooLongForOldColumns : QStringList()));
+            EXPECT_EQ(result.warnings.size(), c.warnings);
+            int withHeaders = 0;
+            const ItemFacts facts(db.path());
+            for (const CatalogRow& row : catalog.rows(c.kind))
+                withHeaders += RowStream::of(facts.playedRow(c.kind, row.address)).headers.isEmpty() ? 0 : 1;
+            EXPECT_EQ(withHeaders, c.withHeaders);
+        }
 }

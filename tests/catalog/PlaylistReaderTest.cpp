@@ -88,6 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
              u"Четыре=rtmp://tv.example/live/4@14"_s},
             {u"12:в адресе"_s},
             {u"2:строка «=====morocco=====»"_s, u"10:«X-Forwarded-For» после"_s}},
+        PlaylistCase{"quoted_header_tail_and_vlc_options_the_tail_overrides",
+                     "#EXTM3U\n#EXTINF:-1,Один\n#EXTVLCOPT:http-referrer=http://old.example/\n"
+                     "http://tv.example/1.m3u8|Referer=\"https://a/\"|User-Agent=\"Mozilla/5.0 (X; "
+                     "Y)\"|Origin=\"https://o\"\n",
+                     {u"Один=http://tv.example/1.m3u8@4 [https://a/|Mozilla/5.0 (X; Y)]"_s},
+                     {},
+                     {u"4:«Origin» после"_s}},
+        // A value broken across lines: the next line closes its quote, and the two are one.
+        PlaylistCase{
+            "extinf_broken_inside_a_quoted_value",
+            "#EXTM3U\n#EXTINF:-1 tvg-id=\"one\" tvg-name=\"Один\n\" tvg-logo=\"http://l/1.png\","
+            "Первый\nhttp://tv.example/1.m3u8\n"
+            "#EXTINF:-1 tvg-logo=\"http://l/\n\" group-title=\"Кино\",Второй\nhttp://tv.example/2.m3u8\n",
+            {u"Первый=http://tv.example/1.m3u8@4"_s, u"Второй=http://tv.example/2.m3u8@7"_s}},
         PlaylistCase{
             "one_line_m3u_of_a_relative_path_is_no_csv", "channel/2.m3u8\n", {}, {u"1:неверный адрес"_s}},
         PlaylistCase{"utf16_little_endian_with_its_mark",

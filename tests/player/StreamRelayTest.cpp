@@ -3,9 +3,9 @@
 // play the stations: ICY servers with metadata, old status lines, drops.
 #include "player/StreamRelay.h"
 #include "player/MediaReader.h"
+#include "support/ForwardingProxy.h"
 #include "support/LoopbackHttpServer.h"
 
-#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -221,18 +221,49 @@ TEST_F(StreamRelayTest, HoldsNoMoreThanItsBoundWhileTheEngineDoesNotRead) {
     EXPECT_TRUE(engine.body() == sound);
 }
 
-TEST_F(StreamRelayTest, ReadsStationsThroughTheProxyTheProgramUses) {
+// The system's proxy for the time of a test, as the desktop or the shell sets it.
+struct SystemProxy {
+    explicit SystemProxy(quint16 port) {
+        qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(port));
+    }
+    ~SystemProxy() { qunsetenv("http_proxy"); }
+    SystemProxy(const SystemProxy&) = delete;
+    SystemProxy& operator=(const SystemProxy&) = delete;
+};
+
+TEST_F(StreamRelayTest, ReadsStationsTheWayTheViewGoesToTheNetwork) {
     station.routeRaw("/live", "ICY 200 OK\r\n\r\n" + audio(1000, 2));
-    // A proxy that is not there: the station, which would answer, is not asked directly.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 nowhere = closed.serverPort();
-    closed.close();
-    relay.setProxy([nowhere] { return QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, nowhere); });
-    Listener engine(relay.relayAddress(station.url(u"/live"_s)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return engine.received.startsWith("HTTP/1.0 502 "); }, 10000))
-        << engine.received.toStdString();
-    EXPECT_TRUE(station.requests().isEmpty());
+    // A station of the Internet by its name, which only the proxy resolves here.
+    reader.setResolver([](const QString& host, const auto& found) {
+        found(host == u"radio.test"_s ? QList<QHostAddress>{QHostAddress::LocalHost} : QList<QHostAddress>());
+    });
+    reader.treatAsPublic(station.port());
+    const QString far = u"http://radio.test:%1/live"_s.arg(station.port());
+    reader.startPage(far);
+    ForwardingProxy proxy;
+    {
+        const SystemProxy system(proxy.port());
+        Listener engine(relay.relayAddress(far));
+        ASSERT_TRUE(engine.waitForBody(1000)) << engine.received.toStdString();
+        EXPECT_TRUE(engine.body() == audio(1000, 2));
+        // A plain-http station is asked of the proxy by its whole address, never through a tunnel.
+        ASSERT_EQ(proxy.requestLines().size(), 1);
+        EXPECT_EQ(proxy.requestLines()[0].toStdString(), u"GET %1 HTTP/1.0"_s.arg(far).toStdString());
+
+        // A station on this machine goes direct.
+        reader.startPage(station.url(u"/live"_s));
+        Listener local(relay.relayAddress(station.url(u"/live"_s)));
+        ASSERT_TRUE(local.waitForBody(1000));
+        EXPECT_EQ(proxy.requestLines().size(), 1);
+    }
+    // A proxy that refuses is a failure the player sees at once, never a wait.
+    ForwardingProxy refusing(true);
+    const SystemProxy system(refusing.port());
+    reader.startPage(far);
+    Listener refused(relay.relayAddress(far));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refused.received.startsWith("HTTP/1.0 502 "); }, 10000))
+        << refused.received.toStdString();
+    EXPECT_EQ(refusing.requestLines().size(), 1);
 }
 
 TEST_F(StreamRelayTest, ANewPageEndsTheStreamsOfTheOldOne) {

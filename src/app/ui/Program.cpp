@@ -48,6 +48,9 @@ Program::Program(const Setup& setup) : m_dialogs(setup.dialogs), m_shell(setup.s
     m_catalog->startCounting();
     m_page = std::make_unique<PlayerPage>(setup.places.pageDir, *m_player.view);
     m_play = std::make_unique<PlayCommand>(m_download, *m_page, setup.dialogs);
+    m_play->setPlayedRow([catalogPath = setup.catalogPath](MediaKind kind, const QString& rowText) {
+        return ItemFacts(catalogPath).playedRow(kind, rowText);
+    });
     m_filmDownload = std::make_unique<FilmDownload>(m_download, *m_page, setup.dialogs);
     m_fixedPages = std::make_unique<FixedPages>(*m_player.view, *m_guide.view, setup.dialogs, setup.site);
     m_startPage = std::make_unique<StartPage>(*m_player.view, setup.site);
@@ -113,8 +116,6 @@ void Program::connectPlayerView(const Setup& setup) {
     // The desktop's media controls see what the player view plays (the real view only).
     if (auto* view = qobject_cast<WebEngineBrowserView*>(m_player.widget)) {
         PlaybackState& playback = *view->playback();
-        // Stations are read through the proxy of the settings tab, as the program's downloads are.
-        view->streamRelay()->setProxy([this] { return proxy(); });
         // A station's logo, when the station directory gave one, is looked up once per play:
         // the page shows it and the media controls tell it.
         m_play->setOnPlaying([&playback, catalogPath = setup.catalogPath, &guide = *m_guideTab](

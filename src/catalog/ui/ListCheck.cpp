@@ -4,6 +4,7 @@
 #include "catalog/CatalogFile.h"
 #include "catalog/ChannelCheck.h"
 #include "catalog/ItemChecks.h"
+#include "catalog/ItemFacts.h"
 #include "catalog/Query.h"
 
 #include <QApplication>
@@ -35,9 +36,12 @@ void ListCheck::start(MediaKind kind, const Query& list, const QString& proxyHos
     m_cancelled = false;
     m_addresses.clear();
     QList<CheckTarget> targets;
+    // Each stream is asked with the headers its list named, kept beside its row.
+    const QHash<QString, StreamHeaders> headers = ItemFacts(m_catalogPath).allHeaders(kind);
+    const auto headersOf = [&](const QString& stream) { return headers.value(stream); };
     for (int row = 0, rows = list.recordCount(); row < rows; ++row) {
         m_addresses << list.address(row);
-        targets << CheckTarget::ofRow(m_addresses.last());
+        targets << CheckTarget::ofRow(ItemFacts::withHeaders(kind, m_addresses.last(), headersOf));
     }
     ChannelCheck::Options options;
     options.proxyHost = proxyHost;
