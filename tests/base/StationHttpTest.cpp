@@ -22,6 +22,9 @@ TEST(StationHttp, ReadsTheHeadsOfOldAndNewServers) {
         {"icy", "ICY 200 OK\r\nicy-metaint: 8192\r\n\r\nAUDIO", true, true, 200, 33},
         {"http_with_length", "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n", true, true, 200, 39, 12},
         {"lines_ended_by_lf_alone", "ICY 200 OK\nicy-name: A\n\nAUDIO", true, true, 200, 24},
+        // The first empty line ends the head, though the audio after it holds CR LF CR LF.
+        {"lf_alone_then_audio_with_crlf_crlf", "ICY 200 OK\nicy-metaint: 8\n\nAUDIO\r\n\r\nMORE", true, true,
+         200, 27},
         {"redirect", "HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\n", true, true, 302, 36, -1, true},
         {"redirect_naming_nothing", "HTTP/1.0 302 Found\r\n\r\n", true, true, 302, 22},
         {"length_no_number", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n", true, true, 200, 39},
@@ -59,6 +62,13 @@ TEST(StationHttp, AsksWithTheRowsHeadersOnlyAtTheRowsOwnHost) {
         << other.toStdString();
     EXPECT_FALSE(other.contains("Referer")) << other.toStdString();
     EXPECT_FALSE(other.contains("Icy-MetaData")) << other.toStdString();
+    // Of an HTTP proxy, a plain-http station is asked by its whole address.
+    const QByteArray proxied = StationHttp::request(QUrl(u"http://radio.example:8000/live?a=1"_s), {}, false,
+                                                    StationHttp::Target::Absolute, u"me"_s, u"secret"_s);
+    EXPECT_TRUE(
+        proxied.startsWith("GET http://radio.example:8000/live?a=1 HTTP/1.0\r\nHost: radio.example:8000\r\n"
+                           "Proxy-Authorization: Basic bWU6c2VjcmV0\r\n"))
+        << proxied.toStdString();
 }
 
 } // namespace

@@ -24,6 +24,8 @@ QList<ChannelAnswerCase> everyKindOfAnswer(const ChannelServer& server) {
     return {
         {server.url(u"media.mp3"_s), u"OK"_s},       // a live stream that never ends
         {server.url(u"ogg"_s), u"OK"_s},             // media by its first bytes, an octet-stream by its type
+        {server.url(u"icy"_s), u"OK"_s},             // an old station's "ICY 200 OK"
+        {server.url(u"bare-lf"_s), u"OK"_s},         // its head's lines ended by line feeds alone
         {server.url(u"master.m3u8"_s), u"OK"_s},     // HLS: first variant, then its first segment
         {server.url(u"station.pls"_s), u"OK"_s},     // PLS: its first entry
         {server.url(u"redirect"_s), u"OK"_s},        // to the master playlist

@@ -3,6 +3,7 @@
 // Internet, and a "router" that stands for a device inside the user's network.
 #include "player/MediaReader.h"
 #include "net/NetworkRange.h"
+#include "support/ForwardingProxy.h"
 #include "support/HostileServer.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -168,12 +169,32 @@ TEST_F(MediaReaderTest, StreamsThatMoveBetweenHttpAndHttpsStillPlay) {
     station.routeRaw("/plain", "HTTP/1.1 301 Moved\r\nLocation: https://localhost:" + port +
                                    "/list.m3u8\r\nContent-Length: 0\r\n\r\n");
     station.route("/list.m3u8", playlist, "application/vnd.apple.mpegurl");
+    // A chain of three hops, each to the other scheme and host name.
+    station.routeRaw("/hop1", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + port +
+                                  "/hop2\r\nContent-Length: 0\r\n\r\n");
+    station.routeRaw("/hop2", "HTTP/1.1 301 Moved\r\nLocation: https://localhost:" + port +
+                                  "/hop3\r\nContent-Length: 0\r\n\r\n");
+    station.routeRaw("/hop3", "HTTP/1.1 307 Temporary\r\nLocation: http://127.0.0.1:" + port +
+                                  "/list.m3u8\r\nContent-Length: 0\r\n\r\n");
 
-    for (const QString& address :
-         {u"https://localhost:%1/legacy"_s.arg(station.port()), station.url(u"/plain"_s)}) {
-        const Outcome moved = read(reader, address, {{u"text"_s, true}});
-        EXPECT_TRUE(moved.done) << address.toStdString() << ": " << moved.error.toStdString();
-        EXPECT_EQ(moved.data, playlist) << address.toStdString();
+    const struct {
+        QString address;
+        QStringList asked; // each hop once, in order
+    } chains[] = {
+        {u"https://localhost:%1/legacy"_s.arg(station.port()), {u"GET /legacy"_s, u"GET /list.m3u8"_s}},
+        {station.url(u"/plain"_s), {u"GET /plain"_s, u"GET /list.m3u8"_s}},
+        {u"https://localhost:%1/hop1"_s.arg(station.port()),
+         {u"GET /hop1"_s, u"GET /hop2"_s, u"GET /hop3"_s, u"GET /list.m3u8"_s}},
+    };
+    for (const auto& chain : chains) {
+        const qsizetype before = station.requests().size();
+        const Outcome moved = read(reader, chain.address, {{u"text"_s, true}});
+        EXPECT_TRUE(moved.done) << chain.address.toStdString() << ": " << moved.error.toStdString();
+        EXPECT_EQ(moved.data, playlist) << chain.address.toStdString();
+        QStringList asked;
+        for (const QByteArray& request : station.requests().mid(before))
+            asked << QString::fromLatin1(request.first(request.indexOf(" HTTP/")));
+        EXPECT_EQ(asked, chain.asked);
     }
     QSslConfiguration::setDefaultConfiguration(original);
 }
@@ -312,4 +333,23 @@ TEST_F(MediaReaderTest, AnAnswerThatBreaksOffFailsEvenWhenOnlyItsStartWasWanted)
         read(reader, u"http://127.0.0.1:%1/list.m3u"_s.arg(breaking.port()), {{u"wanted"_s, 65536}});
     EXPECT_FALSE(outcome.done);
     EXPECT_FALSE(outcome.error.isEmpty());
+}
+
+TEST_F(MediaReaderTest, ReadsTheWayTheViewGoesToTheNetwork) {
+    // A channel of the Internet by its name, which only the system's proxy resolves here.
+    ForwardingProxy proxy;
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
+    reader.setResolver([](const QString& host, const auto& found) {
+        found(host == u"tv.test"_s ? QList<QHostAddress>{QHostAddress::LocalHost} : QList<QHostAddress>());
+    });
+    const QString far = u"http://tv.test:%1/live.m3u8"_s.arg(attacker.port());
+    const Outcome live = read(reader, far, {{u"text"_s, true}});
+    // A loopback address goes direct.
+    const Outcome local = read(reader, attacker.url(u"/live.m3u8"_s), {{u"text"_s, true}});
+    qunsetenv("http_proxy");
+    EXPECT_TRUE(live.done) << live.error.toStdString();
+    EXPECT_EQ(live.data, playlist);
+    EXPECT_TRUE(local.done) << local.error.toStdString();
+    ASSERT_EQ(proxy.requestLines().size(), 1);
+    EXPECT_EQ(proxy.requestLines()[0].toStdString(), u"GET %1 HTTP/1.1"_s.arg(far).toStdString());
 }

@@ -102,6 +102,12 @@ private:
             return request.contains("\r\nReferer: https://site.example/\r\n")
                        ? live("audio/aac", adtsFrames())
                        : status("403 Forbidden");
+        // Old station servers: an ICY status line, and a head of bare line feeds whose audio
+        // holds CR LF CR LF.
+        if (path == "/icy")
+            return "ICY 200 OK\r\nicy-metaint: 8192\r\n\r\n" + mp3Frames();
+        if (path == "/bare-lf")
+            return "HTTP/1.0 200 OK\nContent-Type: audio/mpeg\n\n" + mp3Frames().insert(4, "\r\n\r\n");
         if (path == "/ogg")
             return live("application/octet-stream", QByteArray("OggS\0\x02", 6).leftJustified(2048, '\0'));
         if (path == "/master.m3u8")
