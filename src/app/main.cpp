@@ -9,6 +9,7 @@
 #include "settings/SiteSettings.h"
 
 #include <QApplication>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::title);
     app.setQuitOnLastWindowClosed(false);
+    // The player view goes to the network the system's way (http_proxy, https_proxy, no_proxy or
+    // the desktop's settings), as what the program reads for it does (PlaybackProxy); every
+    // download of the program's own names the proxy of the settings tab itself.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     MessageBoxDialogs dialogs;
     bool terminated = false;

@@ -7,6 +7,7 @@
 #include "player/MediaReader.h"
 
 #include <QElapsedTimer>
+#include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -355,6 +356,8 @@ private:
 };
 
 StreamRelay::StreamRelay(MediaReader& reader, QObject* parent) : QObject(parent), m_reader(reader) {
+    // The engine's connections come from this machine: no proxy stands between.
+    m_server.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     connect(&m_server, &QTcpServer::newConnection, this, &StreamRelay::accept);
 }
 

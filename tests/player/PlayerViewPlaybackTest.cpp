@@ -1,14 +1,19 @@
 #include "base/StreamHeaders.h"
 #include "catalog/CatalogFile.h"
+#include "catalog/ItemFacts.h"
 #include "net/PageFetcher.h"
 #include "player/PageFile.h"
 #include "player/PlayCommand.h"
 #include "player/PlaybackState.h"
+#include "player/StartPage.h"
 #include "player/PlayerPage.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "support/FakePorts.h"
+#include "support/ForwardingProxy.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MainWindowFixture.h"
 #include "support/PageScript.h"
+#include "support/TempCatalog.h"
 #include "support/TestMedia.h"
 
 #include <QDeadlineTimer>
@@ -19,6 +24,7 @@
 #include <QTest>
 #include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -214,29 +220,61 @@ TEST_F(PlayerViewPlayback, EmbedsThatWantAReferrerGetTheProgramsOrigin) {
 }
 
 TEST_F(PlayerViewPlayback, StreamsAreAskedForWithTheHeadersTheirRowNames) {
-    // A station the engine's own audio element reads, and a channel whose HLS the view's reader reads.
-    const StreamHeaders headers{u"http://site.example/live"_s, u"KveltoTest/1.0 (X11)"_s};
+    // A list that names a Referer and User-Agent for a station, an HLS channel and a direct MP4
+    // whose server answers only to the whole Referer, imported into a catalog of the oldest
+    // columns (255 characters) and played as the program plays its rows.
+    QFile clip(QDir(s_media->path()).filePath(u"clip.mp4"_s));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray clipBytes = clip.readAll();
+    server.routeTo("/guarded.mp4", [clipBytes](const QByteArray& request) -> QByteArray {
+        if (!request.contains("\r\nReferer: http://site.example/tv/live?x=1\r\n"))
+            return "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+        return "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " +
+               QByteArray::number(clipBytes.size()) + "\r\n\r\n" + clipBytes;
+    });
+    const QByteArray tail =
+        "|Referer=\"http://site.example/tv/live?x=1\"|User-Agent=\"KveltoTest/1.0 (X11; " +
+        QByteArray(120, 'x') + ")\"\n";
+    const QByteArray list = "#EXTM3U\n#EXTINF:-1,Станция\n" + url(u"/radio.mp3"_s).toUtf8() + tail +
+                            "#EXTINF:-1,Канал\n" + url(u"/video/list.m3u8"_s).toUtf8() + tail +
+                            "#EXTINF:-1,Фильм\n" + url(u"/guarded.mp4"_s).toUtf8() + tail;
+    TempCatalog db(TempCatalog::schemaSql().replace(u"TEXT(2048)"_s, u"TEXT(255)"_s));
+    CatalogFile catalog(db.path());
+    ASSERT_EQ(catalog.import(MediaKind::Radio, {{u"list.m3u"_s, list}}).added, 3);
+    ASSERT_EQ(catalog.import(MediaKind::Tv, {{u"list.m3u"_s, list}}).added, 3);
+    const QList<CatalogRow> stations = catalog.rows(MediaKind::Radio);
+    const QList<CatalogRow> channels = catalog.rows(MediaKind::Tv);
+
     FakePageSource source;
     FakeDialogs dialogs;
     PlayCommand play(source, page, dialogs);
-    showBy([&] { play.playRadio(HeadedAddress::join(url(u"/radio.mp3"_s), headers), u"Станция"_s); });
+    play.setPlayedRow([path = db.path()](MediaKind kind, const QString& row) {
+        return ItemFacts(path).playedRow(kind, row);
+    });
+    showBy([&] { play.playRadio(stations[0].address, stations[0].title); });
     EXPECT_TRUE(playsForASecond("audio"));
-    showBy([&] { play.playTv(CatalogFile::tvFragment(url(u"/video/list.m3u8"_s), headers)); });
+    showBy([&] { play.playTv(channels[1].address); });
+    EXPECT_TRUE(playsForASecond("video"));
+    showBy([&] { play.playTv(channels[2].address); });
     EXPECT_TRUE(playsForASecond("video"));
 
-    // The engine lets a local page send another site's origin alone; the reader sends it whole.
+    // Every request for the rows' media, the engine's own among them, carries both whole.
     int media = 0;
+    QSet<QByteArray> readers;
     for (const QByteArray& request : server.requests()) {
-        if (!request.startsWith("GET /radio.mp3 ") && !request.startsWith("GET /video/"))
+        if (!request.startsWith("GET /radio.mp3 ") && !request.startsWith("GET /video/") &&
+            !request.startsWith("GET /guarded.mp4 "))
             continue;
         ++media;
-        const bool byEngine = request.contains("\r\nSec-Fetch-Dest: ");
-        EXPECT_TRUE(request.contains(byEngine ? "\r\nReferer: http://site.example/\r\n"
-                                              : "\r\nReferer: http://site.example/live\r\n"))
+        readers << (request.startsWith("GET /guarded.mp4 ") ? QByteArray("engine")
+                    : request.contains("Icy-MetaData")      ? QByteArray("relay")
+                                                            : QByteArray("reader"));
+        EXPECT_TRUE(request.contains("\r\nReferer: http://site.example/tv/live?x=1\r\n"))
             << request.toStdString();
-        EXPECT_TRUE(request.contains("\r\nUser-Agent: KveltoTest/1.0 (X11)\r\n")) << request.toStdString();
+        EXPECT_TRUE(request.contains("\r\nUser-Agent: KveltoTest/1.0 (X11; ")) << request.toStdString();
     }
-    EXPECT_GE(media, 3); // the station, the playlist and its segments
+    EXPECT_GE(media, 4); // the station, the playlist and its segments, the film
+    EXPECT_EQ(readers.size(), 3);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
 }
 
@@ -338,4 +376,37 @@ TEST_F(PlayerViewPlayback, AnHlsStationShowsTheTitleItsSegmentsCarry) {
         << evaluate(u"document.body.innerText"_s).toString().toStdString();
     EXPECT_TRUE(view.playback()->onAir().startsWith(u"Группа - "_s))
         << view.playback()->onAir().toStdString();
+}
+
+// The proxy of the settings tab serves the program's own downloads; the player view and what
+// the program reads for it go their own way. One that refuses everything keeps no station from
+// playing when the user picks it in the window.
+TEST(PlayerViewFromTheWindow, AStationPlaysWhateverTheSettingsTabsProxyRefuses) {
+    QTemporaryDir media;
+    ASSERT_TRUE(TestMedia::make(media.path()));
+    LoopbackHttpServer station;
+    TestMedia::serve(media.path(), station);
+    ForwardingProxy refusing(true);
+    MainWindowFixture app(TempCatalog::schemaSql() +
+                          u"INSERT INTO radiolist (radio, radiolink) VALUES ('Станция', '%1');"_s.arg(
+                              station.url(u"/radio.mp3"_s)));
+    app.realPlayerView = true;
+    app.writeConfig(u"[Proxy]\r\nip=127.0.0.1\r\nport=%1\r\nuseProxy=1\r\n"_s.arg(refusing.port()));
+    app.start();
+    // Played once the start-up page has come and gone, as a user would.
+    QTimer& startTimer = app.window->startPage()->timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !startTimer.isActive(); }, 10000));
+    QTest::keyClick(app.window, Qt::Key_F8);
+    QTest::keyClick(app.window, Qt::Key_F2);
+    auto* view = app.window->findChild<QWebEngineView*>(u"WebBrowser1"_s);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(*view->page(),
+                            u"(document.querySelector('audio') || {currentTime: 0}).currentTime"_s)
+                       .toDouble() > 1.0;
+        },
+        30000));
+    for (const QByteArray& line : refusing.requestLines())
+        EXPECT_FALSE(line.contains("radio.mp3")) << line.toStdString();
 }

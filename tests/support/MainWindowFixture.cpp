@@ -3,6 +3,7 @@
 
 #include "base/AppInfo.h"
 #include "player/StartPage.h"
+#include "player/ui/WebEngineBrowserView.h"
 #include "settings/SiteSettings.h"
 
 #include <QDir>
@@ -35,6 +36,8 @@ QString MainWindowFixture::siteBase() const {
 
 void MainWindowFixture::start(bool withDatabase) {
     const auto makeBrowser = [this](QWidget* parent, const char* name) {
+        if (realPlayerView && QByteArray(name) == "WebBrowser1")
+            return WebEngineBrowserView::factory(shell)(parent, name);
         auto* widget = new QWidget(parent);
         widget->setObjectName(QString::fromLatin1(name));
         return BrowserWidget{widget, QByteArray(name) == "WebBrowser1" ? &player : &guide};

@@ -37,6 +37,8 @@ public:
     bool siteFromConfig = false;
     QString readme;
     bool waitForFirstPaint = true;
+    // The player view is the program's real one (the web engine), not a fake.
+    bool realPlayerView = false;
 
     LoopbackHttpServer server;
     TempCatalog db;

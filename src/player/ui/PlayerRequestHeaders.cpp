@@ -4,29 +4,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The engine cancels a request whose Referer says more than the page's referrer policy lets it
-// (strict-origin-when-cross-origin): to another site only the origin goes, and nothing from https
-// to plain http. The stream gets as much of the referrer it wants as that allows.
-QByteArray allowedReferer(const QString& wanted, const QUrl& request) {
+// The Referer a stream's list names, as it names it (but for a fragment, which is never sent):
+// the player page allows a whole referrer (playerview.js), and servers that check it check it
+// whole. Only http and https referrers go.
+QByteArray wholeReferer(const QString& wanted) {
     const QUrl referer(wanted);
     const QString scheme = referer.scheme();
     if (referer.host().isEmpty() || (scheme != u"http"_s && scheme != u"https"_s))
         return {};
-    if (scheme == u"https"_s && request.scheme() != u"https"_s)
-        return {};
-    return referer
-               .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-               .toString(QUrl::FullyEncoded)
-               .toUtf8() +
-           '/';
+    return referer.adjusted(QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString(QUrl::FullyEncoded)
+        .toUtf8();
 }
 
 } // namespace
 
 void PlayerRequestHeaders::interceptRequest(QWebEngineUrlRequestInfo& info) {
     if (m_stream.isFor(info.requestUrl()) && info.firstPartyUrl().isLocalFile()) {
-        if (const QByteArray referer = allowedReferer(m_stream.headers.referer, info.requestUrl());
-            !referer.isEmpty())
+        if (const QByteArray referer = wholeReferer(m_stream.headers.referer); !referer.isEmpty())
             info.setHttpHeader("Referer", referer);
         if (!m_stream.headers.userAgent.isEmpty())
             info.setHttpHeader("User-Agent", m_stream.headers.userAgent.toUtf8());

@@ -11,10 +11,9 @@
 //   for over https with the program's own origin as its referrer. The player page is a local
 //   file, and the engine sends no referrer from one; what the frames ask for themselves keeps
 //   the engine's own.
-// - A stream whose catalog row names the Referer and User-Agent it wants gets them, on the
-//   requests to its own host alone; of the Referer only what the engine lets a local page send
-//   (the referrer's origin, and nothing from https to http). The program's media reader, which
-//   reads playlists and HLS, sends it whole.
+// - A stream whose catalog row names the Referer and User-Agent it wants gets them, whole, on the
+//   requests to its own host alone (the player page's referrer policy lets them go whole), as
+//   the program's media reader and stream relay send them.
 // The engine calls the interceptor on the thread the view lives on.
 class PlayerRequestHeaders : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT

@@ -14,6 +14,30 @@
     if (location.protocol !== 'file:')
         return;
 
+    // A stream's list may name the Referer its server wants; the program sets it, whole, on the
+    // requests to that stream's host alone. The engine sends no more of a referrer than the
+    // page's policy allows (another site's origin only), so the page allows it whole: the page
+    // itself is a local file, whose own address the engine never sends as a referrer. In place
+    // before the media elements fetch (their loading starts from a task of its own).
+    (function allowWholeReferer() {
+        const place = () => {
+            if (!document.head)
+                return false;
+            const policy = document.createElement('meta');
+            policy.name = 'referrer';
+            policy.content = 'unsafe-url';
+            document.head.prepend(policy);
+            return true;
+        };
+        if (place())
+            return;
+        const watch = new MutationObserver(() => {
+            if (place())
+                watch.disconnect();
+        });
+        watch.observe(document, {childList: true, subtree: true});
+    })();
+
     const HLS_TYPES = ['application/vnd.apple.mpegurl', 'application/x-mpegurl'];
     const WMP_TYPES = ['application/x-ms-wmp', 'application/x-mplayer2'];
     const MAX_PLAYLIST_DEPTH = 3;
