@@ -21,8 +21,8 @@ struct HeadedAddress {
     StreamHeaders headers;
     QStringList ignoredKeys; // keys of the tail other than Referer and User-Agent, left out
 
-    // "ADDRESS|key=value&key=value" split at the first '|' that starts such a tail; text
-    // without one is all address.
+    // "ADDRESS|key=value&key=value" (or "|key=\"value\"|key=\"value\"", each quoted value whole)
+    // split at the first '|' that starts such a tail; text without one is all address.
     [[nodiscard]] static HeadedAddress split(const QString& text);
     // The address with its headers as such a tail; the address alone when there are none.
     [[nodiscard]] static QString join(const QString& address, const StreamHeaders& headers);

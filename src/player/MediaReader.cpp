@@ -200,6 +200,12 @@ bool MediaReader::isInside(const QUrl& address, const QList<QHostAddress>& addre
     return false;
 }
 
+QString MediaReader::refusalOfPeer(const QUrl& address, const QHostAddress& peer) const {
+    return isInside(address, {peer}) && !isNamed(address)
+               ? u"connected inside the user's network, where the played row names no such host"_s
+               : QString();
+}
+
 bool MediaReader::isNamed(const QUrl& address) const {
     return m_namedHosts.contains(hostAndPort(address));
 }
@@ -277,7 +283,7 @@ void MediaReader::drain(Read& read) {
     }
     static const QSet<int> redirects = {301, 302, 303, 307, 308};
     if (redirects.contains(read.status) && reply->hasRawHeader("Location")) {
-        follow(read, reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location"))));
+        follow(read, read.url.resolved(QUrl::fromEncoded(reply->rawHeader("Location"))));
         return;
     }
     if (read.status >= 300 && !reply->isFinished())

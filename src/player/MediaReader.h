@@ -69,6 +69,11 @@ public:
         check(address, context, then);
     }
 
+    // Why a connection for address that reached peer may not be used, empty when it may: the
+    // name may have been looked up again on connecting and have answered another address than
+    // the check's (DNS rebinding), so what was connected to is judged by the same rule.
+    [[nodiscard]] QString refusalOfPeer(const QUrl& address, const QHostAddress& peer) const;
+
     // Tests only: a loopback port whose server stands for a site on the public Internet.
     void treatAsPublic(quint16 loopbackPort);
     // Tests only: looks host names up instead of the system's resolver (calls found with the

@@ -141,21 +141,20 @@ private:
         m_inBody = false;
         m_sinceOpened.start();
         m_relay.m_reader.checkAddress(
-            address, this, [this, address](const QString& refusal, bool, const QList<QHostAddress>& checked) {
+            address, this, [this, address](const QString& refusal, bool, const QList<QHostAddress>&) {
                 if (address != m_current)
                     return; // a later hop or reopening took over
                 if (!refusal.isEmpty()) {
                     dropped();
                     return;
                 }
-                connectTo(address, checked.value(0));
+                connectTo(address);
             });
     }
 
-    // Connects to the station: to the very address that was checked when it goes direct (a name
-    // looked up again could answer another one), else through the system's proxy, which is the
-    // player view's own way to the network.
-    void connectTo(const QUrl& address, const QHostAddress& checked) {
+    // Connects to the station, direct or through the system's proxy, which is the player view's
+    // own way to the network.
+    void connectTo(const QUrl& address) {
         closeStation();
         m_station = new QSslSocket(this);
         m_station->setReadBufferSize(piece);
@@ -175,19 +174,21 @@ private:
         connect(m_station, &QSslSocket::disconnected, this, &Session::dropped);
         connect(m_station, &QSslSocket::errorOccurred, this, &Session::dropped);
         m_silence.start(m_relay.m_limits.silence);
-        const bool direct = proxy.type() == QNetworkProxy::NoProxy;
+        m_direct = proxy.type() == QNetworkProxy::NoProxy;
         if (m_proxyAsked.type() == QNetworkProxy::HttpProxy)
             m_station->connectToHost(m_proxyAsked.hostName(), m_proxyAsked.port());
         else if (secure)
-            m_station->connectToHostEncrypted(
-                direct && !checked.isNull() ? checked.toString() : address.host(), port, address.host());
-        else if (direct && !checked.isNull())
-            m_station->connectToHost(checked, port);
+            m_station->connectToHostEncrypted(address.host(), port);
         else
             m_station->connectToHost(address.host(), port);
     }
 
     void sendRequest() {
+        // The socket looked the name up again: what it reached is judged before a byte is asked.
+        if (m_direct && !m_relay.m_reader.refusalOfPeer(m_current, m_station->peerAddress()).isEmpty()) {
+            dropped();
+            return;
+        }
         const bool viaProxy = m_proxyAsked.type() == QNetworkProxy::HttpProxy;
         m_station->write(StationHttp::request(
             m_current, m_relay.m_reader.rowStream(), true,
@@ -339,6 +340,7 @@ private:
     bool m_whole = false;      // a file of known length was read whole
     QSslSocket* m_station = nullptr;
     QNetworkProxy m_proxyAsked{QNetworkProxy::NoProxy}; // an HTTP proxy asked in absolute form
+    bool m_direct = true;                               // no proxy stands between
     QByteArray m_request;
     QUrl m_start;   // the address the stream was asked for
     QUrl m_current; // the address being read (after redirects)

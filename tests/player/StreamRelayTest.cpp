@@ -266,6 +266,19 @@ TEST_F(StreamRelayTest, ReadsStationsTheWayTheViewGoesToTheNetwork) {
     EXPECT_EQ(refusing.requestLines().size(), 1);
 }
 
+TEST_F(StreamRelayTest, JudgesTheAddressItReachedNotOnlyTheOneItLookedUp) {
+    // A name that answers the check with an address on the Internet and the connection with one
+    // inside the user's network (DNS rebinding): the device there is never asked.
+    LoopbackHttpServer router;
+    router.routeRaw("/live", "ICY 200 OK\r\n\r\n" + audio(1000, 4));
+    reader.setResolver([](const QString&, const auto& found) { found({QHostAddress(u"203.0.113.7"_s)}); });
+    reader.startPage(u"http://radio.example/live"_s);
+    Listener engine(relay.relayAddress(u"http://localhost:%1/live"_s.arg(router.port())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine.received.startsWith("HTTP/1.0 502 "); }, 10000))
+        << engine.received.toStdString();
+    EXPECT_TRUE(router.requests().isEmpty());
+}
+
 TEST_F(StreamRelayTest, ANewPageEndsTheStreamsOfTheOldOne) {
     station.routeRaw("/live", "ICY 200 OK\r\n\r\n" + audio(1000, 9));
     const QString address = relay.relayAddress(station.url(u"/live"_s));

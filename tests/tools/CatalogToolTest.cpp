@@ -110,7 +110,11 @@ TEST(CatalogTool, ImportsAListFromTheWebWithItsRelativeEntriesResolved) {
     EXPECT_EQ(db.scalar(u"SELECT group_concat(http, '\n') FROM bdtv"_s),
               u"<video controls autoplay src=\""_s + server.url(u"/lists/tv/live/1.m3u8"_s) +
                   u"\"></video>\n<video controls autoplay src=\""_s + server.url(u"/2.m3u8"_s) +
-                  u"\" data-referer=\"http://site.example/\"></video>"_s);
+                  u"\"></video>"_s);
+    // The Referer is kept beside its row.
+    EXPECT_EQ(
+        db.scalar(u"SELECT referer FROM itemfacts WHERE address = '%1'"_s.arg(server.url(u"/2.m3u8"_s))),
+        u"http://site.example/"_s);
 }
 
 TEST(CatalogTool, TheInstalledCommandUsesTheCurrentFolderAndTheProgramsExitCodes) {
