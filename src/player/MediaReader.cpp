@@ -34,8 +34,10 @@ struct MediaReader::Read {
     QString error;
     int status = 0;
     QString type;
-    bool inside = false; // the address now being read is inside the user's network
-    int hops = 0;        // redirects followed
+    bool inside = false;           // the address now being read is inside the user's network
+    int hops = 0;                  // redirects followed
+    QList<QHostAddress> addresses; // where the check found the host, tried in turn
+    qsizetype addressAt = 0;
 };
 
 namespace {
@@ -126,16 +128,19 @@ void MediaReader::begin(Read& read) {
         if (const auto read = weak.lock())
             finish(*read, u"no answer for %1 s"_s.arg(m_limits.silence.count() / 1000.0));
     });
-    check(read.url, this, [this, weak](const QString& refusal, bool inside, const QList<QHostAddress>&) {
-        const auto read = weak.lock();
-        if (!read || read->ended)
-            return;
-        read->inside = inside;
-        if (refusal.isEmpty())
-            request(*read);
-        else
-            finish(*read, refusal);
-    });
+    check(read.url, this,
+          [this, weak](const QString& refusal, bool inside, const QList<QHostAddress>& addresses) {
+              const auto read = weak.lock();
+              if (!read || read->ended)
+                  return;
+              read->inside = inside;
+              read->addresses = addresses;
+              read->addressAt = 0;
+              if (refusal.isEmpty())
+                  request(*read);
+              else
+                  finish(*read, refusal);
+          });
 }
 
 void MediaReader::check(const QUrl& address, QObject* context, const Checked& then) {
@@ -211,7 +216,20 @@ bool MediaReader::isNamed(const QUrl& address) const {
 }
 
 void MediaReader::request(Read& read) {
-    QNetworkRequest request(read.url);
+    // Straight to an address the check found: the name looked up again could answer another one,
+    // inside the user's network (DNS rebinding). The name still goes as the Host and to TLS
+    // (its name and certificate). Through a proxy, the proxy connects.
+    QUrl connectTo = read.url;
+    if (read.addressAt < read.addresses.size() && QHostAddress(read.url.host()).isNull() &&
+        PlaybackProxy::forAddress(read.url).type() == QNetworkProxy::NoProxy)
+        connectTo.setHost(read.addresses[read.addressAt].toString());
+    QNetworkRequest request(connectTo);
+    if (connectTo != read.url) {
+        const int port = read.url.port();
+        request.setRawHeader("Host", read.url.host(QUrl::FullyEncoded).toLatin1() +
+                                         (port >= 0 ? ':' + QByteArray::number(port) : QByteArray()));
+        request.setPeerVerifyName(read.url.host());
+    }
     // Each hop of a redirect is asked here, once, after its check: the network's own following
     // of checked redirects asked a chain's later hops more than once.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -256,7 +274,7 @@ void MediaReader::follow(Read& read, const QUrl& target) {
     // Between http and https either way: streams move like that (each hop is checked).
     std::weak_ptr<Read> weak = m_reads.value(read.number);
     check(target, this,
-          [this, weak, target](const QString& refusal, bool inside, const QList<QHostAddress>&) {
+          [this, weak, target](const QString& refusal, bool inside, const QList<QHostAddress>& addresses) {
               const auto read = weak.lock();
               if (!read || read->ended)
                   return;
@@ -266,6 +284,8 @@ void MediaReader::follow(Read& read, const QUrl& target) {
                   finish(*read, u"a redirect from the Internet into the user's network"_s);
               } else {
                   read->inside = inside;
+                  read->addresses = addresses;
+                  read->addressAt = 0;
                   read->url = target;
                   request(*read);
               }
@@ -279,6 +299,21 @@ void MediaReader::drain(Read& read) {
     read.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (read.status >= 400) {
         finish(read, u"HTTP status %1"_s.arg(read.status));
+        return;
+    }
+    // A host's address that takes no connection: its next one, as a socket given the name would.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool unreachable =
+        error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError ||
+        error == QNetworkReply::TimeoutError || error == QNetworkReply::UnknownNetworkError;
+    if (reply->isFinished() && read.status == 0 && read.received == 0 && unreachable &&
+        read.addressAt + 1 < read.addresses.size() &&
+        QHostAddress(reply->url().host()) == read.addresses[read.addressAt]) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->deleteLater();
+        read.reply = nullptr;
+        ++read.addressAt;
+        request(read);
         return;
     }
     static const QSet<int> redirects = {301, 302, 303, 307, 308};

@@ -353,3 +353,22 @@ TEST_F(MediaReaderTest, ReadsTheWayTheViewGoesToTheNetwork) {
     ASSERT_EQ(proxy.requestLines().size(), 1);
     EXPECT_EQ(proxy.requestLines()[0].toStdString(), u"GET %1 HTTP/1.1"_s.arg(far).toStdString());
 }
+
+TEST_F(MediaReaderTest, AsksTheAddressItsCheckFoundNotANewLookUp) {
+    // The name is looked up once: what the check found is what is asked, the name going as the
+    // Host, so that a name answering another address on the second asking (DNS rebinding) gains
+    // nothing. No system resolver knows this name; the first address takes no connection.
+    reader.setResolver([](const QString& host, const auto& found) {
+        found(host == u"station.test"_s
+                  ? QList<QHostAddress>{QHostAddress(u"127.0.0.2"_s), QHostAddress::LocalHost}
+                  : QList<QHostAddress>());
+    });
+    reader.treatAsPublic(attacker.port());
+    const Outcome live =
+        read(reader, u"http://station.test:%1/live.m3u8"_s.arg(attacker.port()), {{u"text"_s, true}});
+    EXPECT_TRUE(live.done) << live.error.toStdString();
+    EXPECT_EQ(live.data, playlist);
+    ASSERT_FALSE(attacker.requests().isEmpty());
+    const QByteArray host = "\r\nHost: station.test:" + QByteArray::number(attacker.port()) + "\r\n";
+    EXPECT_TRUE(attacker.requests().last().contains(host)) << attacker.requests().last().toStdString();
+}
