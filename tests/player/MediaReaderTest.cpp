@@ -195,6 +195,8 @@ TEST_F(MediaReaderTest, StreamsThatMoveBetweenHttpAndHttpsStillPlay) {
         for (const QByteArray& request : station.requests().mid(before))
             asked << QString::fromLatin1(request.first(request.indexOf(" HTTP/")));
         EXPECT_EQ(asked, chain.asked);
+        // Asked at the address the name was found at, the name still goes to TLS.
+        EXPECT_EQ(station.lastServerName(), "localhost");
     }
     QSslConfiguration::setDefaultConfiguration(original);
 }
