@@ -10,11 +10,11 @@
 #include "base/Failure.h"
 #include "base/LargeHeapPages.h"
 #include "base/MediaKind.h"
-#include "catalog/CatalogFile.h"
 #include "catalog/ItemFacts.h"
-#include "guide/GuideUpdate.h"
-#include "guide/ProgrammeGuide.h"
-#include "guide/XmltvReader.h"
+#include "playlists/CatalogLists.h"
+#include "tv/GuideUpdate.h"
+#include "tv/ProgrammeGuide.h"
+#include "tv/XmltvReader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -328,9 +328,9 @@ bool makeCatalog(const QTemporaryDir& dir, Setup& setup) {
     setup.catalog = dir.filePath(u"bdv.db"_s);
     setup.guideDb = ProgrammeGuide::besideCatalog(setup.catalog);
     try {
-        CatalogFile::create(setup.catalog);
+        CatalogLists::create(setup.catalog);
         const ImportResult imported =
-            CatalogFile(setup.catalog)
+            CatalogLists(setup.catalog)
                 .import(MediaKind::Tv, {{u"channels.m3u"_s, channelList(setup.plainGuide)}});
         if (imported.added != matchedChannels + unmatchedChannels) {
             std::fprintf(stderr, "the catalog took %d channels\n", imported.added);

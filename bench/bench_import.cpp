@@ -1,7 +1,7 @@
 // An import of 100,000 playlist entries, as `kvelto-catalog import` does it: read the file,
 // check every entry, store all rows in one transaction. The target is well under a second.
-#include "catalog/CatalogFile.h"
-#include "catalog/PlaylistReader.h"
+#include "playlists/CatalogLists.h"
+#include "playlists/PlaylistReader.h"
 #include "support/TempCatalog.h"
 
 #include <QFile>
@@ -51,7 +51,7 @@ void importIntoTv(benchmark::State& state) {
         state.PauseTiming();
         auto catalog = std::make_unique<TempCatalog>(TempCatalog::schemaSql());
         state.ResumeTiming();
-        CatalogFile target(catalog->path());
+        CatalogLists target(catalog->path());
         const ImportResult result = target.importFiles(MediaKind::Tv, {path});
         if (result.added != entries)
             state.SkipWithError("not every entry was stored");

@@ -1,7 +1,7 @@
 // Search while typing: every keystroke runs the three catalog statements over 100,000 rows each and
 // fetches every matching row. Compares our Unicode LIKE with SQLite's own ASCII-only LIKE.
 #include "catalog/CatalogSchema.h"
-#include "catalog/UnicodeText.h"
+#include "search/UnicodeText.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 #include "catalog/CatalogSearch.h"
 
 #include "base/Failure.h"
-#include "catalog/CaseFolding.h"
+#include "search/CaseFolding.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 #include "catalog/Database.h"
 
 #include "base/Failure.h"
-#include "catalog/UnicodeText.h"
+#include "search/UnicodeText.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>

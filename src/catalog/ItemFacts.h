@@ -1,7 +1,8 @@
 #pragma once
 
 #include "base/MediaKind.h"
-#include "catalog/PlaylistReader.h"
+#include "base/StreamHeaders.h"
+#include "catalog/ChannelAttributes.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "base/Failure.h"
 #include "catalog/Database.h"
-#include "catalog/RussianCollator.h"
+#include "search/RussianCollator.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalog/Database.h"
-#include "catalog/QueryFields.h"
-#include "catalog/QuerySnapshot.h"
+#include "search/QueryFields.h"
+#include "search/QuerySnapshot.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>

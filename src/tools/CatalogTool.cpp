@@ -2,7 +2,7 @@
 
 #include "base/Failure.h"
 #include "base/ProgramPlaces.h"
-#include "catalog/CatalogFile.h"
+#include "playlists/CatalogLists.h"
 #include "tools/CheckCommand.h"
 #include "tools/GuideCommand.h"
 #include "tools/ToolOutput.h"
@@ -42,7 +42,7 @@ struct ImportRequest {
     PageSource* web;
 };
 
-int importFiles(CatalogFile& catalog, const ImportRequest& request, QIODevice& out, QIODevice& err,
+int importFiles(CatalogLists& catalog, const ImportRequest& request, QIODevice& out, QIODevice& err,
                 bool errIsTerminal) {
     QElapsedTimer clock;
     clock.start();
@@ -78,7 +78,7 @@ int importFiles(CatalogFile& catalog, const ImportRequest& request, QIODevice& o
     return done;
 }
 
-int exportList(CatalogFile& catalog, MediaKind kind, CatalogFile::ListFormat format, const QString& output,
+int exportList(CatalogLists& catalog, MediaKind kind, CatalogLists::ListFormat format, const QString& output,
                QIODevice& out, QIODevice& err) {
     QList<CatalogProblem> warnings;
     const QByteArray text = catalog.exportList(kind, format, warnings);
@@ -103,7 +103,7 @@ int initCatalog(const QString& db, const QStringList& words, QIODevice& out, QIO
     if (!words.isEmpty())
         return usageError(err, u"у init нет аргументов"_s);
     try {
-        CatalogFile::create(db);
+        CatalogLists::create(db);
     } catch (const Failure& failure) {
         say(err, u"%1: %2"_s.arg(db, failure.message()));
         return failed;
@@ -115,16 +115,16 @@ int initCatalog(const QString& db, const QStringList& words, QIODevice& out, QIO
 // The arguments after a list command's kind: files to import, one output to export to, nothing
 // to list; for export also the format's name. Returns wrongUsage after saying why, else done.
 int checkListArguments(const QString& command, const QStringList& words, const QString& formatName,
-                       std::optional<CatalogFile::ListFormat>& format, QIODevice& err) {
+                       std::optional<CatalogLists::ListFormat>& format, QIODevice& err) {
     if (command == u"import"_s && words.isEmpty())
         return usageError(err, u"не заданы файлы для импорта"_s);
     if (command == u"list"_s && !words.isEmpty())
         return usageError(err, u"у list нет других аргументов"_s);
     if (command == u"export"_s) {
         if (formatName == u"m3u"_s)
-            format = CatalogFile::ListFormat::M3u;
+            format = CatalogLists::ListFormat::M3u;
         else if (formatName == u"csv"_s)
-            format = CatalogFile::ListFormat::Csv;
+            format = CatalogLists::ListFormat::Csv;
         else
             return usageError(err, u"формат бывает m3u или csv"_s);
         if (words.size() > 1)
@@ -139,7 +139,7 @@ struct ListCommand {
     QString db;
     MediaKind kind;
     QStringList words;
-    std::optional<CatalogFile::ListFormat> format;
+    std::optional<CatalogLists::ListFormat> format;
     ImportMode mode;
     PageSource* web;
 };
@@ -151,7 +151,7 @@ int runListCommand(const ListCommand& c, QIODevice& out, QIODevice& err, bool er
         return failed;
     }
     try {
-        CatalogFile catalog(c.db);
+        CatalogLists catalog(c.db);
         if (c.command == u"import"_s)
             return importFiles(catalog, {c.kind, c.words, c.mode, c.web}, out, err, errIsTerminal);
         if (c.command == u"export"_s)
@@ -238,7 +238,7 @@ int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& er
     if (!kind)
         return usageError(err, u"список бывает video, tv или radio"_s);
 
-    std::optional<CatalogFile::ListFormat> format;
+    std::optional<CatalogLists::ListFormat> format;
     if (const int checked = checkListArguments(command, words, parser.value(formatOption), format, err);
         checked != done)
         return checked;

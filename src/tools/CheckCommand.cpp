@@ -2,12 +2,12 @@
 
 #include "base/Failure.h"
 #include "catalog/CatalogFile.h"
-#include "catalog/ChannelCheck.h"
-#include "catalog/ItemChecks.h"
 #include "catalog/ItemFacts.h"
 #include "net/PageFetcher.h"
 #include "tools/CatalogTool.h"
 #include "tools/ToolOutput.h"
+#include "tv/ChannelCheck.h"
+#include "tv/ItemChecks.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

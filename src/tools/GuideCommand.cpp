@@ -1,11 +1,11 @@
 #include "tools/GuideCommand.h"
 
 #include "base/Failure.h"
-#include "catalog/CatalogFile.h"
 #include "catalog/ItemFacts.h"
-#include "guide/GuideUpdate.h"
-#include "guide/ProgrammeGuide.h"
+#include "playlists/CatalogLists.h"
 #include "tools/ToolOutput.h"
+#include "tv/GuideUpdate.h"
+#include "tv/ProgrammeGuide.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -18,7 +18,7 @@ namespace {
 
 int addSource(const QString& catalogPath, const QStringList& words, QIODevice& out, QIODevice& err) {
     QString source = words.value(0);
-    if (!CatalogFile::isWebAddress(source)) {
+    if (!CatalogLists::isWebAddress(source)) {
         const QFileInfo file(source);
         if (!file.isFile()) {
             say(err, u"%1: файла нет"_s.arg(source));

@@ -3,7 +3,7 @@
 // gives, also when another process changed the file in between.
 #include "catalog/Catalog.h"
 #include "catalog/Database.h"
-#include "catalog/QuerySnapshot.h"
+#include "search/QuerySnapshot.h"
 #include "support/FakePorts.h"
 #include "support/TempCatalog.h"
 

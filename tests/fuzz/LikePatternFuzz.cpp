@@ -4,8 +4,8 @@
 // at the end matching nothing. Input: pattern, line break, escape (empty: none), line
 // break, text.
 #include "FuzzParts.h"
-#include "catalog/CaseFolding.h"
-#include "catalog/LikePattern.h"
+#include "search/CaseFolding.h"
+#include "search/LikePattern.h"
 
 #include <unicode/utf8.h>
 

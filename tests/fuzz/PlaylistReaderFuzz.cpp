@@ -1,7 +1,7 @@
 // A playlist file of any content: read without crashing, and whatever is accepted can be
 // handed to a player. Input: the file's bytes.
 #include "FuzzParts.h"
-#include "catalog/PlaylistReader.h"
+#include "playlists/PlaylistReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));

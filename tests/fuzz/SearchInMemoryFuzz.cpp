@@ -2,9 +2,9 @@
 // "%text%" on each title: the same rows, in the same order. Input: the search text, then one
 // title per line ("\x01" alone: a NULL title).
 #include "FuzzParts.h"
-#include "catalog/CaseFolding.h"
-#include "catalog/LikePattern.h"
-#include "catalog/QuerySnapshot.h"
+#include "search/CaseFolding.h"
+#include "search/LikePattern.h"
+#include "search/QuerySnapshot.h"
 
 #include <string>
 #include <vector>

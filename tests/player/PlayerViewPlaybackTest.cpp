@@ -1,13 +1,13 @@
 #include "base/StreamHeaders.h"
-#include "catalog/CatalogFile.h"
 #include "catalog/ItemFacts.h"
 #include "net/PageFetcher.h"
 #include "player/PageFile.h"
 #include "player/PlayCommand.h"
 #include "player/PlaybackState.h"
-#include "player/StartPage.h"
 #include "player/PlayerPage.h"
+#include "player/StartPage.h"
 #include "player/ui/WebEngineBrowserView.h"
+#include "playlists/CatalogLists.h"
 #include "support/FakePorts.h"
 #include "support/ForwardingProxy.h"
 #include "support/LoopbackHttpServer.h"
@@ -239,7 +239,7 @@ TEST_F(PlayerViewPlayback, StreamsAreAskedForWithTheHeadersTheirRowNames) {
                             "#EXTINF:-1,Канал\n" + url(u"/video/list.m3u8"_s).toUtf8() + tail +
                             "#EXTINF:-1,Фильм\n" + url(u"/guarded.mp4"_s).toUtf8() + tail;
     TempCatalog db(TempCatalog::schemaSql().replace(u"TEXT(2048)"_s, u"TEXT(255)"_s));
-    CatalogFile catalog(db.path());
+    CatalogLists catalog(db.path());
     ASSERT_EQ(catalog.import(MediaKind::Radio, {{u"list.m3u"_s, list}}).added, 3);
     ASSERT_EQ(catalog.import(MediaKind::Tv, {{u"list.m3u"_s, list}}).added, 3);
     const QList<CatalogRow> stations = catalog.rows(MediaKind::Radio);

@@ -1,10 +1,10 @@
 // kvelto-catalog check: the command line, what it prints, what it keeps and what it removes.
 #include "catalog/CatalogFile.h"
-#include "catalog/ItemChecks.h"
 #include "support/ChannelServer.h"
 #include "support/TempCatalog.h"
 #include "support/ToolRun.h"
 #include "tools/CatalogTool.h"
+#include "tv/ItemChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,42 +1,36 @@
 #include "app/ui/MainWindow.h"
 
-#include "app/ui/GuideTabFollower.h"
 #include "app/ui/HiddenMenu.h"
 #include "app/ui/MainWindowLook.h"
 #include "app/ui/WindowAccessibility.h"
 #include "base/Dialogs.h"
 #include "base/ErrorText.h"
-#include "base/Failure.h"
-#include "base/Shell.h"
 #include "base/ui/ButtonKeys.h"
-#include "base/ui/FirstPaintWatch.h"
-#include "base/ui/WindowPlacement.h"
 #include "catalog/Catalog.h"
 #include "catalog/ui/GridBinding.h"
 #include "catalog/ui/KindLists.h"
-#include "catalog/ui/ListCheck.h"
-#include "catalog/ui/PlaylistImport.h"
-#include "catalog/ui/StationDirectoryCommand.h"
 #include "favorites/AddToFavorites.h"
 #include "favorites/ui/FavoritesWindow.h"
-#include "guide/GuideTab.h"
 #include "player/FilmDownload.h"
 #include "player/FixedPages.h"
 #include "player/PlayCommand.h"
 #include "player/PlayerPage.h"
 #include "player/StartPage.h"
+#include "player/ui/StartPageOnFirstPaint.h"
+#include "playlists/ui/PlaylistImport.h"
+#include "radio/ui/StationDirectoryCommand.h"
 #include "settings/SiteLinks.h"
 #include "settings/UpdateCheck.h"
 #include "settings/ui/AddOnsDialog.h"
 #include "settings/ui/SettingsTab.h"
+#include "tv/GuideTab.h"
+#include "tv/ui/GuideTabFollower.h"
+#include "tv/ui/ListCheck.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,41 +44,24 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
     m_ui->sTabSheet1Layout->addWidget(m_services.player.widget);
     m_ui->sTabSheet6Layout->addWidget(m_services.guide.widget);
 
-    // Command map: buttons and tabs.
-    const auto on = [this](QAbstractButton* button, void (MainWindow::*command)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, command] { run([=, this] { (this->*command)(); }); });
-    };
-    on(m_ui->sBitBtn2, &MainWindow::playCurrent);
-    on(m_ui->sBitBtn6, &MainWindow::showFilmDownload);
-    on(m_ui->sBitBtn8, &MainWindow::playAudioTales);
-    on(m_ui->SortBitBtn, &MainWindow::sortActiveList);
-    on(m_ui->sBitBtn1, &MainWindow::quitNow);
-    on(m_ui->FavoritesBitBtn, &MainWindow::showFavorites);
-    on(m_ui->AddToFavoritesBitBtn, &MainWindow::addCurrentToFavorites);
-    on(m_ui->sBitBtn3, &MainWindow::checkForUpdate);
-    on(m_ui->sBitBtn4, &MainWindow::showHelp);
-    on(m_ui->sBitBtn5, &MainWindow::sendFeedback);
-    on(m_ui->sBitBtn9, &MainWindow::showAddOns);
-    on(m_ui->sButton1, &MainWindow::saveProxySettings);
+    // The command map: its buttons here, its keys through the hidden menu below.
+    for (const Command& command : commands())
+        if (command.button)
+            connect(command.button, &QAbstractButton::clicked, this,
+                    [this, work = command.work] { run(work); });
     connect(m_ui->FindEdit, &QLineEdit::textChanged, this, [this] { run([this] { searchAsTyped(); }); });
     connect(m_ui->sPageControl2, &QTabWidget::currentChanged, this, [this] {
         if (!m_selectingByProgram)
             run([this] { activeListChanged(); });
     });
     m_guideFollower = std::make_unique<GuideTabFollower>(
-        GuideTabFollower::Window{*m_ui->sPageControl1, *m_ui->sTabSheet6, *m_ui->sPageControl2,
-                                 [this] { return activeList(); }, [this] { return statusText(); },
-                                 [this](const QString& text) { showStatus(text); },
-                                 [this] { restoreStatus(); }, runner()},
+        GuideTabFollower::Window{*m_ui->sPageControl1, *m_ui->sTabSheet6, *m_ui->sPageControl2, listWindow()},
         m_services.guideTab);
     // Activation, not a change of index: picking the theme already shown applies and stores it again.
     connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { themeChosen(); }); });
 
     m_import =
-        std::make_unique<PlaylistImport>(PlaylistImport::Window{*this, [this] { return activeList(); },
-                                                                [this] { rereadActiveList(); }, runner()},
-                                         m_ports.dialogs, m_listDownload, m_ports.catalogPath);
+        std::make_unique<PlaylistImport>(listWindow(), m_ports.dialogs, m_listDownload, m_ports.catalogPath);
 
     // The hidden menu's keys work in every window of the program; the same filter sees the
     // double-clicks on the lists and the clicks on the link labels.
@@ -108,14 +85,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::setUp() {
     m_settingsTab->load();
-    // The engine's navigation held the first paint back by some 20 ms: the page is asked for once
-    // the window has been painted, or before input that comes first.
-    m_services.startPage.start();
-    const auto showStartPage = [this] {
-        m_startPageWatch->end();
-        m_services.startPage.showWaitingPage();
-    };
-    m_startPageWatch = std::make_unique<FirstPaintWatch>(*this, showStartPage, showStartPage);
+    m_startPageWatch = showStartPageOncePainted(*this, m_services.startPage);
     m_services.updateCheck.atStartup();
 }
 
@@ -140,8 +110,14 @@ void MainWindow::run(const std::function<void()>& command) {
     reportingFailures(m_ports.dialogs, command);
 }
 
-std::function<void(const std::function<void()>&)> MainWindow::runner() {
-    return [this](const std::function<void()>& command) { run(command); };
+ListWindow MainWindow::listWindow() {
+    return {*this,
+            [this] { return activeList(); },
+            [this] { rereadActiveList(); },
+            [this] { return statusText(); },
+            [this](const QString& text) { showStatus(text); },
+            [this] { restoreStatus(); },
+            [this](const std::function<void()>& command) { run(command); }};
 }
 
 MediaKind MainWindow::activeList() const {
@@ -174,8 +150,6 @@ void MainWindow::dataSourceChange(MediaKind kind) {
         m_statusPanel->setText(m_listStatus);
 }
 
-// --- commands -------------------------------------------------------------
-
 void MainWindow::playCurrent() {
     play(activeList());
 }
@@ -195,10 +169,6 @@ void MainWindow::showFilmDownload() {
                                 [this] { return m_items.videoTitle.text(); });
 }
 
-void MainWindow::playAudioTales() {
-    m_services.fixedPages.showTales();
-}
-
 void MainWindow::sortActiveList() {
     if (!m_catalog)
         return;
@@ -206,22 +176,9 @@ void MainWindow::sortActiveList() {
     query.sort(query.fields().title);
 }
 
-void MainWindow::importPlaylists() {
-    m_import->chooseAndImport();
-}
-
 void MainWindow::playNeighbour(int step) {
-    for (const KindLists::List& list : lists().lists) {
-        if (list.kind != activeList())
-            continue;
-        const QModelIndex current = list.grid->currentIndex();
-        const int row = (current.isValid() ? current.row() : -1) + step;
-        if (row < 0 || row >= list.grid->model()->rowCount())
-            return; // the first or last row stays where it is
-        list.grid->setCurrentIndex(list.grid->model()->index(row, qMax(0, current.column())));
+    if (lists().stepCurrent(activeList(), step))
         playCurrent();
-        return;
-    }
 }
 
 // Ctrl+K: the active list's addresses checked in the background, the rows that fail for good
@@ -230,10 +187,7 @@ void MainWindow::checkCurrentList() {
     if (!m_catalog)
         return;
     if (!m_listCheck)
-        m_listCheck = std::make_unique<ListCheck>(
-            ListCheck::Window{[this](const QString& text) { showStatus(text); }, [this] { restoreStatus(); },
-                              [this] { rereadActiveList(); }, runner()},
-            m_ports.dialogs, m_ports.catalogPath);
+        m_listCheck = std::make_unique<ListCheck>(listWindow(), m_ports.dialogs, m_ports.catalogPath);
     const MediaKind kind = activeList();
     // Through the proxy of the settings tab, as the program's other downloads go.
     m_listCheck->start(kind, m_catalog->list(kind), m_ports.fetcher.proxyServer(),
@@ -242,15 +196,10 @@ void MainWindow::checkCurrentList() {
 
 void MainWindow::showStationDirectory() {
     if (!m_directory)
-        m_directory = std::make_unique<StationDirectoryCommand>(
-            StationDirectoryCommand::Window{*this, [this] { return activeList(); },
-                                            [this] { rereadActiveList(); }, runner()},
-            m_services.play, m_ports.dialogs, m_ports.fetcher, m_ports.settingsFile, m_ports.catalogPath);
+        m_directory = std::make_unique<StationDirectoryCommand>(listWindow(), m_services.play,
+                                                                m_ports.dialogs, m_ports.fetcher,
+                                                                m_ports.settingsFile, m_ports.catalogPath);
     m_directory->show();
-}
-
-void MainWindow::importPlaylistFromAddress() {
-    m_import->askAndImportAddress();
 }
 
 void MainWindow::rereadActiveList() {
@@ -269,27 +218,11 @@ void MainWindow::askAndQuit() {
         close();
 }
 
-void MainWindow::quitNow() {
-    close();
-}
-
 void MainWindow::showFavorites() {
     if (!m_favorites && m_buildOtherWindows)
         m_buildOtherWindows();
-    if (!m_favorites)
-        return;
-    if (!m_favoritesShownBefore) {
-        // Centred over the main window, but not beyond the desktop's left or top edge.
-        m_favoritesShownBefore = true;
-        QPoint at = centredOver(*m_favorites, *this);
-        if (const QScreen* screen = this->screen())
-            at = QPoint(std::max(at.x(), screen->availableGeometry().left()),
-                        std::max(at.y(), screen->availableGeometry().top()));
-        m_favorites->move(at);
-    }
-    m_favorites->show();
-    m_favorites->raise();
-    m_favorites->activateWindow();
+    if (m_favorites)
+        m_favorites->showOver(*this);
 }
 
 void MainWindow::addCurrentToFavorites() {
@@ -299,37 +232,11 @@ void MainWindow::addCurrentToFavorites() {
     addToFavorites(m_ports.dialogs, m_catalog->favorites(kind), m_items.title(kind), m_items.address(kind));
 }
 
-void MainWindow::showHelp() {
-    SiteLinks(m_ports.shell, m_ports.dialogs, m_ports.site).help();
-}
-
-void MainWindow::sendFeedback() {
-    SiteLinks(m_ports.shell, m_ports.dialogs, m_ports.site).feedback();
-}
-
-void MainWindow::openMakersSite() {
-    SiteLinks(m_ports.shell, m_ports.dialogs, m_ports.site).site();
-}
-
-void MainWindow::openUserAgreement() {
-    SiteLinks(m_ports.shell, m_ports.dialogs, m_ports.site).agreement();
-}
-
-void MainWindow::checkForUpdate() {
-    m_services.updateCheck.onDemand();
-}
-
 void MainWindow::showAddOns() {
-    // Modal without a loop of its own: a press that ends later (the accessible action's
-    // animated click) must not run on inside the window, onto its focused button.
     if (!m_addOns && m_buildOtherWindows)
         m_buildOtherWindows();
-    if (!m_addOns)
-        return;
-    m_addOns->setWindowModality(Qt::ApplicationModal);
-    m_addOns->show();
-    m_addOns->raise();
-    m_addOns->activateWindow();
+    if (m_addOns)
+        m_addOns->showModal();
 }
 
 void MainWindow::saveProxySettings() {
@@ -351,25 +258,6 @@ void MainWindow::activeListChanged() {
     m_ui->FindEdit->setText(QString());
 }
 
-void MainWindow::showVideoList() {
-    showPage(m_ui->sTabSheet3);
-}
-void MainWindow::showTvList() {
-    showPage(m_ui->sTabSheet4);
-}
-void MainWindow::showRadioList() {
-    showPage(m_ui->sTabSheet5);
-}
-void MainWindow::showPlayerView() {
-    showPage(m_ui->sTabSheet1);
-}
-void MainWindow::showSettingsTab() {
-    showPage(m_ui->sTabSheet2);
-}
-void MainWindow::showTvGuide() {
-    showPage(m_ui->sTabSheet6);
-}
-
 void MainWindow::showPage(QWidget* page) {
     auto* tabs =
         page->parentWidget() ? qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()) : nullptr;
@@ -380,8 +268,6 @@ void MainWindow::showPage(QWidget* page) {
     m_selectingByProgram = false;
 }
 
-// --- window events --------------------------------------------------------
-
 void MainWindow::closeEvent(QCloseEvent* event) {
     emit closing();
     QFile::remove(playerPagePath());
@@ -389,31 +275,44 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-std::vector<HiddenMenu::Item> MainWindow::menuItems() {
-    const auto item = [this](Qt::KeyboardModifiers modifiers, int key, void (MainWindow::*command)()) {
-        return HiddenMenu::Item{modifiers, key,
-                                [this, command] { run([this, command] { (this->*command)(); }); }};
-    };
+std::vector<MainWindow::Command> MainWindow::commands() {
+    const auto links = [this] { return SiteLinks(m_ports.shell, m_ports.dialogs, m_ports.site); };
+    const auto page = [this](QWidget* tab) { return [this, tab] { showPage(tab); }; };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     return {
-        item(Qt::NoModifier, Qt::Key_F1, &MainWindow::showHelp),
-        item(Qt::NoModifier, Qt::Key_F2, &MainWindow::playCurrent),
-        item(Qt::NoModifier, Qt::Key_F3, &MainWindow::showFilmDownload),
-        item(Qt::NoModifier, Qt::Key_F4, &MainWindow::playAudioTales),
-        item(Qt::NoModifier, Qt::Key_F5, &MainWindow::sortActiveList),
-        item(Qt::NoModifier, Qt::Key_F6, &MainWindow::showVideoList),
-        item(Qt::NoModifier, Qt::Key_F7, &MainWindow::showTvList),
-        item(Qt::NoModifier, Qt::Key_F8, &MainWindow::showRadioList),
-        item(Qt::NoModifier, Qt::Key_F9, &MainWindow::showPlayerView),
-        item(Qt::NoModifier, Qt::Key_F10, &MainWindow::askAndQuit),
-        item(Qt::NoModifier, Qt::Key_F11, &MainWindow::showSettingsTab),
-        item(Qt::NoModifier, Qt::Key_F12, &MainWindow::showTvGuide),
-        item(Qt::ControlModifier, Qt::Key_A, &MainWindow::showFavorites),
-        item(Qt::NoModifier, Qt::Key_Insert, &MainWindow::addCurrentToFavorites),
-        item(Qt::ControlModifier, Qt::Key_O, &MainWindow::importPlaylists),
-        item(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O, &MainWindow::importPlaylistFromAddress),
-        item(Qt::ControlModifier, Qt::Key_R, &MainWindow::showStationDirectory),
-        item(Qt::ControlModifier, Qt::Key_K, &MainWindow::checkCurrentList),
+        {m_ui->sBitBtn4, none, Qt::Key_F1, [links] { links().help(); }},
+        {m_ui->sBitBtn2, none, Qt::Key_F2, [this] { playCurrent(); }},
+        {m_ui->sBitBtn6, none, Qt::Key_F3, [this] { showFilmDownload(); }},
+        {m_ui->sBitBtn8, none, Qt::Key_F4, [this] { m_services.fixedPages.showTales(); }}, // audio tales
+        {m_ui->SortBitBtn, none, Qt::Key_F5, [this] { sortActiveList(); }},
+        {nullptr, none, Qt::Key_F6, page(m_ui->sTabSheet3)}, // the video list
+        {nullptr, none, Qt::Key_F7, page(m_ui->sTabSheet4)}, // the online TV list
+        {nullptr, none, Qt::Key_F8, page(m_ui->sTabSheet5)}, // the radio list
+        {nullptr, none, Qt::Key_F9, page(m_ui->sTabSheet1)}, // the player view
+        {nullptr, none, Qt::Key_F10, [this] { askAndQuit(); }},
+        {nullptr, none, Qt::Key_F11, page(m_ui->sTabSheet2)}, // the settings tab
+        {nullptr, none, Qt::Key_F12, page(m_ui->sTabSheet6)}, // the TV guide
+        {m_ui->FavoritesBitBtn, ctrl, Qt::Key_A, [this] { showFavorites(); }},
+        {m_ui->AddToFavoritesBitBtn, none, Qt::Key_Insert, [this] { addCurrentToFavorites(); }},
+        {nullptr, ctrl, Qt::Key_O, [this] { m_import->chooseAndImport(); }},
+        {nullptr, ctrl | Qt::ShiftModifier, Qt::Key_O, [this] { m_import->askAndImportAddress(); }},
+        {nullptr, ctrl, Qt::Key_R, [this] { showStationDirectory(); }},
+        {nullptr, ctrl, Qt::Key_K, [this] { checkCurrentList(); }},
+        {m_ui->sBitBtn1, none, 0, [this] { close(); }}, // the end button: ends at once
+        {m_ui->sBitBtn3, none, 0, [this] { m_services.updateCheck.onDemand(); }},
+        {m_ui->sBitBtn5, none, 0, [links] { links().feedback(); }},
+        {m_ui->sBitBtn9, none, 0, [this] { showAddOns(); }},
+        {m_ui->sButton1, none, 0, [this] { saveProxySettings(); }},
     };
+}
+
+std::vector<HiddenMenu::Item> MainWindow::menuItems() {
+    std::vector<HiddenMenu::Item> keys;
+    for (const Command& command : commands())
+        if (command.key != 0)
+            keys.push_back({command.modifiers, command.key, [this, work = command.work] { run(work); }});
+    return keys;
 }
 
 KindLists MainWindow::lists() const {
@@ -430,23 +329,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         break;
-    case QEvent::MouseButtonRelease: {
-        // A link is a left click on the label: the press grabbed the mouse there, the
-        // release must end on it too.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool onLabel = (watched == m_ui->sLabel12 || watched == m_ui->sLabel15) &&
-                             mouse->button() == Qt::LeftButton &&
-                             static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint());
-        if (onLabel && watched == m_ui->sLabel12) {
-            run([this] { openMakersSite(); });
-            return true;
-        }
-        if (onLabel && watched == m_ui->sLabel15) {
-            run([this] { openUserAgreement(); });
+    case QEvent::MouseButtonRelease:
+        if (const QObject* link = clickedLabel(watched, event, {m_ui->sLabel12, m_ui->sLabel15})) {
+            run([this, site = link == m_ui->sLabel12] {
+                SiteLinks links(m_ports.shell, m_ports.dialogs, m_ports.site);
+                site ? links.site() : links.agreement();
+            });
             return true;
         }
         break;
-    }
     case QEvent::KeyPress:
         if (pressFocusedButton(watched, event, this))
             return true;

@@ -3,6 +3,7 @@
 #include "app/ui/HiddenMenu.h"
 #include "base/MediaKind.h"
 #include "base/Site.h"
+#include "base/ui/ListWindow.h"
 #include "catalog/CurrentItems.h"
 #include "net/PageFetcher.h"
 #include "player/ui/BrowserWidget.h"
@@ -22,6 +23,7 @@ class FixedPages;
 class PlayCommand;
 class PlayerPage;
 class Query;
+class QAbstractButton;
 class QLabel;
 class QTableView;
 class SettingsTab;
@@ -97,29 +99,14 @@ public:
     [[nodiscard]] QString playerPagePath() const;
 
     // Commands of the command map, each named for what it does; the comment names its trigger.
-    void playCurrent();               // the play button (sBitBtn2) and F2
-    void showFilmDownload();          // the film download button (sBitBtn6) and F3
-    void playAudioTales();            // the audio tales button (sBitBtn8) and F4
-    void sortActiveList();            // the sort button (SortBitBtn) and F5
-    void askAndQuit();                // F10: ends after a question
-    void quitNow();                   // the end button (sBitBtn1): ends at once
-    void showFavorites();             // the favorites button (FavoritesBitBtn) and Ctrl+A
-    void addCurrentToFavorites();     // the add-to-favorites button (AddToFavoritesBitBtn) and Insert
-    void showHelp();                  // the help button (sBitBtn4) and F1
-    void sendFeedback();              // the feedback button (sBitBtn5)
-    void checkForUpdate();            // the update button (sBitBtn3)
-    void showAddOns();                // the add-ons button (sBitBtn9)
-    void saveProxySettings();         // the save-proxy button (sButton1) on the settings tab
-    void openMakersSite();            // the maker's site link (sLabel12)
-    void openUserAgreement();         // the user agreement link (sLabel15)
-    void showVideoList();             // F6: the video list
-    void showTvList();                // F7: the online TV list
-    void showRadioList();             // F8: the radio list
-    void showPlayerView();            // F9: the player view
-    void showSettingsTab();           // F11: the settings tab
-    void showTvGuide();               // F12: the TV guide
-    void importPlaylists();           // Ctrl+O: import playlists into the active list
-    void importPlaylistFromAddress(); // Ctrl+Shift+O: import a list from the web into the active list
+    void playCurrent();           // the play button (sBitBtn2) and F2
+    void showFilmDownload();      // the film download button (sBitBtn6) and F3
+    void sortActiveList();        // the sort button (SortBitBtn) and F5
+    void askAndQuit();            // F10: ends after a question
+    void showFavorites();         // the favorites button (FavoritesBitBtn) and Ctrl+A
+    void addCurrentToFavorites(); // the add-to-favorites button (AddToFavoritesBitBtn) and Insert
+    void showAddOns();            // the add-ons button (sBitBtn9)
+    void saveProxySettings();     // the save-proxy button (sButton1) on the settings tab
     void playNeighbour(int step); // the desktop's Next (+1) and Previous (-1): that row, played as F2 does
     void showStationDirectory();  // Ctrl+R: the directory of radio stations
     void checkCurrentList();      // Ctrl+K: which rows of the active list still work
@@ -133,8 +120,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // run() as a function for the window's helpers, which run their commands as the window does.
-    [[nodiscard]] std::function<void(const std::function<void()>&)> runner();
+    // What the features' commands see of the window.
+    [[nodiscard]] ListWindow listWindow();
     void setUp();             // once the window is built: start page, settings, first list
     void searchAsTyped();     // each edit of the search box (FindEdit)
     void activeListChanged(); // a click on another list tab (sPageControl2)
@@ -144,6 +131,15 @@ private:
     void playGrid(MediaKind kind);
     void showPage(QWidget* page);
     void rereadActiveList();
+    // A command of the command map with the button and the key (and its modifiers) that run it;
+    // a command without a button has none, one without a key the key 0.
+    struct Command {
+        QAbstractButton* button;
+        Qt::KeyboardModifiers modifiers;
+        int key;
+        std::function<void()> work;
+    };
+    [[nodiscard]] std::vector<Command> commands();
     // The hidden menu's keys and the commands they run.
     std::vector<HiddenMenu::Item> menuItems();
     // The three catalog lists with their tab pages.
@@ -162,7 +158,6 @@ private:
     AddOnsDialog* m_addOns = nullptr;
     std::function<void()> m_buildOtherWindows;
     bool m_selectingByProgram = false;
-    bool m_favoritesShownBefore = false;
     std::unique_ptr<HiddenMenu> m_menu;
     WaitCursorPageSource m_listDownload{m_ports.fetcher}; // lists imported by address (Escape cancels)
     std::unique_ptr<StationDirectoryCommand> m_directory; // Ctrl+R

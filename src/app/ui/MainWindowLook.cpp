@@ -7,6 +7,7 @@
 #include "ui_MainWindow.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTabBar>
 
@@ -94,4 +95,16 @@ QLabel* dressMainWindow(Ui::MainWindow& ui, QWidget& form, const Site& site) {
     ui.sStatusBar1->addWidget(statusPanel, 1);
 
     return statusPanel;
+}
+
+const QObject* clickedLabel(const QObject* watched, const QEvent* event,
+                            std::initializer_list<const QWidget*> labels) {
+    if (event->type() != QEvent::MouseButtonRelease)
+        return nullptr;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    for (const QWidget* label : labels)
+        if (watched == label && mouse->button() == Qt::LeftButton &&
+            label->rect().contains(mouse->position().toPoint()))
+            return label;
+    return nullptr;
 }

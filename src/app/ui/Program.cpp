@@ -11,20 +11,20 @@
 #include "catalog/ItemFacts.h"
 #include "catalog/ui/ListCompletion.h"
 #include "favorites/ui/FavoritesWindow.h"
-#include "guide/GuideTab.h"
 #include "player/FilmDownload.h"
 #include "player/FixedPages.h"
 #include "player/PlayCommand.h"
 #include "player/PlaybackState.h"
 #include "player/PlayerPage.h"
 #include "player/StartPage.h"
-#include "player/StreamRelay.h"
 #include "player/ui/FilmDownloads.h"
 #include "player/ui/WebEngineBrowserView.h"
+#include "radio/StreamRelay.h"
 #include "settings/ThemeCatalog.h"
 #include "settings/UpdateCheck.h"
 #include "settings/ui/AddOnsDialog.h"
 #include "settings/ui/ThemeApplier.h"
+#include "tv/GuideTab.h"
 
 #include <QGuiApplication>
 #include <QWebEngineView>

@@ -15,3 +15,17 @@ std::optional<MediaKind> KindLists::doubleClicked(QObject* watched, QEvent* even
             return list.kind;
     return std::nullopt;
 }
+
+bool KindLists::stepCurrent(MediaKind kind, int step) const {
+    for (const List& list : lists) {
+        if (list.kind != kind)
+            continue;
+        const QModelIndex current = list.grid->currentIndex();
+        const int row = (current.isValid() ? current.row() : -1) + step;
+        if (row < 0 || row >= list.grid->model()->rowCount())
+            return false;
+        list.grid->setCurrentIndex(list.grid->model()->index(row, qMax(0, current.column())));
+        return true;
+    }
+    return false;
+}

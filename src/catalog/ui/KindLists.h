@@ -25,4 +25,7 @@ struct KindLists {
     [[nodiscard]] MediaKind kindOf(const QWidget* selectedPage) const;
     // The kind whose list the event double-clicks (anywhere on it), if any.
     [[nodiscard]] std::optional<MediaKind> doubleClicked(QObject* watched, QEvent* event) const;
+    // Makes the row `step` rows from the current one of the kind's list current; false when
+    // there is none (the first or last row stays where it is).
+    bool stepCurrent(MediaKind kind, int step) const;
 };

@@ -4,6 +4,7 @@
 #include "base/ErrorText.h"
 #include "base/ui/ButtonIcons.h"
 #include "base/ui/ButtonKeys.h"
+#include "base/ui/WindowPlacement.h"
 #include "catalog/Catalog.h"
 #include "catalog/ui/GridBinding.h"
 #include "catalog/ui/KindLists.h"
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 
@@ -116,4 +118,18 @@ KindLists FavoritesWindow::lists() const {
 
 void FavoritesWindow::run(const std::function<void()>& command) {
     reportingFailures(m_dialogs, command);
+}
+
+void FavoritesWindow::showOver(const QWidget& over) {
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        QPoint at = centredOver(*this, over);
+        if (const QScreen* screen = over.screen())
+            at = QPoint(std::max(at.x(), screen->availableGeometry().left()),
+                        std::max(at.y(), screen->availableGeometry().top()));
+        move(at);
+    }
+    show();
+    raise();
+    activateWindow();
 }

@@ -33,6 +33,9 @@ public:
     void deleteCurrent();  // the delete button (DelsBitBtn) and Escape, after a question
     void sortActiveList(); // the sort button (ABCsBitBtn): the active favorites list
     void hideWindow();     // the close button (ClosesBitBtn)
+    // Shows the window in front: the first time centred over `over`, but not beyond the
+    // desktop's left or top edge; later where the user left it.
+    void showOver(const QWidget& over);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +46,7 @@ private:
     [[nodiscard]] KindLists lists() const;
 
     std::unique_ptr<Ui::FavoritesWindow> m_ui;
+    bool m_shownBefore = false;
     Catalog& m_catalog;
     CurrentItems& m_currentItems;
     PlayCommand& m_play;

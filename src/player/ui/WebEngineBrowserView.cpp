@@ -5,9 +5,9 @@
 #include "player/MediaReader.h"
 #include "player/PlaybackState.h"
 #include "player/PopupGate.h"
-#include "player/StreamRelay.h"
 #include "player/ui/HlsLibraryLoader.h"
 #include "player/ui/PlayerRequestHeaders.h"
+#include "radio/StreamRelay.h"
 
 #include <QFile>
 #include <QFileInfo>

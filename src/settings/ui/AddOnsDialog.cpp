@@ -40,3 +40,10 @@ void AddOnsDialog::showEvent(QShowEvent* event) {
         move(centredOver(*this, *owner->window()));
     QDialog::showEvent(event);
 }
+
+void AddOnsDialog::showModal() {
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+}

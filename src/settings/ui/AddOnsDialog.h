@@ -19,6 +19,10 @@ public:
     AddOnsDialog(Shell& shell, Dialogs& dialogs, Site site, QWidget* parent = nullptr);
     ~AddOnsDialog() override;
 
+    // Shown modally without a loop of its own: a press that ends later (the accessible action's
+    // animated click) must not run on inside the window, onto its focused button.
+    void showModal();
+
 protected:
     // Only the close box closes the window: Escape does nothing here.
     void keyPressEvent(QKeyEvent* event) override;

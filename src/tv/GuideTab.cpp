@@ -1,0 +1,174 @@
+#include "tv/GuideTab.h"
+
+#include "base/BrowserView.h"
+#include "base/Failure.h"
+#include "catalog/CatalogFile.h"
+#include "net/PageFetcher.h"
+#include "player/FixedPages.h"
+#include "tv/GuidePage.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QNetworkReply>
+#include <QThread>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 now() {
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+} // namespace
+
+GuideTab::GuideTab(Setup setup, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_guide(ProgrammeGuide::besideCatalog(m_setup.catalogPath)),
+      m_logos(m_setup.logoDir) {
+    m_minute.setInterval(60'000);
+    connect(&m_minute, &QTimer::timeout, this, [this] {
+        if (m_shownRow)
+            showRow(m_shownRow->first, m_shownRow->second, false);
+    });
+}
+
+GuideTab::~GuideTab() {
+    if (m_worker) {
+        m_stopping = true;
+        m_worker->wait();
+        delete m_worker;
+    }
+}
+
+CatalogChannel GuideTab::channelOfRow(const QString& title, const QString& fragment) const {
+    const QString address = CatalogFile::addressOfTvFragment(fragment);
+    return {title, address,
+            address.isEmpty() ? ChannelAttributes()
+                              : ItemFacts(m_setup.catalogPath).channelOf(MediaKind::Tv, address)};
+}
+
+void GuideTab::show(const QString& title, const QString& fragment, bool onShowing) {
+    // The lists tell every change of their current row (each key typed into the search box is
+    // one); the page of the row already shown is kept up to date here (each minute, when its logo
+    // comes, after an update) and is not made again for them.
+    if (!onShowing && m_shownRow && m_shownRow->first == title && m_shownRow->second == fragment)
+        return;
+    showRow(title, fragment, onShowing);
+}
+
+void GuideTab::showRow(const QString& title, const QString& fragment, bool onShowing) {
+    if (!fragment.isEmpty()) {
+        const CatalogChannel channel = channelOfRow(title, fragment);
+        const auto [from, until] = GuidePage::window(now());
+        if (const QList<Programme> programmes = m_guide.programmesOf(channel, from, until);
+            !programmes.isEmpty()) {
+            m_shownRow = {title, fragment};
+            showChannel(channel, programmes);
+            return;
+        }
+    }
+    m_shownRow.reset();
+    m_minute.stop();
+    if (onShowing || !m_siteShown) {
+        m_siteShown = true;
+        m_setup.fixedPages.showTvGuide();
+    }
+}
+
+void GuideTab::showChannel(const CatalogChannel& channel, const QList<Programme>& programmes) {
+    GuidePage::Channel shown{channel.title, {}, {}};
+    if (const QString& logo = channel.attributes.logo; !logo.isEmpty()) {
+        if (std::optional<LogoCache::Logo> kept = m_logos.find(logo)) {
+            shown.logo = std::move(kept->bytes);
+            shown.logoType = kept->type;
+        } else {
+            fetchLogo(logo);
+        }
+    }
+    m_siteShown = false;
+    m_setup.view.showGenerated(GuidePage::html(shown, programmes, m_setup.palette(), now()));
+    m_minute.start();
+}
+
+void GuideTab::fetchLogo(const QString& address) {
+    const QUrl url(address);
+    if (m_fetchingLogos.contains(address) || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+        return;
+    m_fetchingLogos.append(address);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(15'000);
+    if (m_setup.proxy)
+        m_network.setProxy(m_setup.proxy());
+    QNetworkReply* reply = m_network.get(request);
+    // A logo is a small picture: a larger answer is cut off and not kept.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
+        if (received > LogoCache::maxLogo)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
+        reply->deleteLater();
+        m_fetchingLogos.removeAll(address);
+        if (reply->error() != QNetworkReply::NoError || !m_logos.store(address, reply->readAll()))
+            return;
+        if (m_shownRow && channelOfRow(m_shownRow->first, m_shownRow->second).attributes.logo == address)
+            showRow(m_shownRow->first, m_shownRow->second, false);
+    });
+}
+
+QString GuideTab::toolTip(const QString& title, const QString& fragment) const {
+    if (const std::optional<Programme> onAir = m_guide.onAir(channelOfRow(title, fragment), now()))
+        return GuidePage::onAirToolTip(*onAir);
+    return {};
+}
+
+QString GuideTab::logoForMediaControls(const QString& fragment) const {
+    QString logo = channelOfRow({}, fragment).attributes.logo;
+    if (const QString kept = m_logos.fileOf(logo); !kept.isEmpty())
+        return QUrl::fromLocalFile(kept).toString();
+    return logo;
+}
+
+bool GuideTab::updateWhenDue() {
+    const QStringList sources = GuideUpdate::sourcesOf(m_setup.catalogPath, m_setup.configPath);
+    if (m_worker || sources.isEmpty() || !m_guide.isStale(sources, now(), GuideUpdate::refreshAge))
+        return false;
+    const QNetworkProxy proxy = m_setup.proxy ? m_setup.proxy() : QNetworkProxy(QNetworkProxy::NoProxy);
+    m_worker = QThread::create([this, sources, proxy, catalogPath = m_setup.catalogPath] {
+        PageFetcher web;
+        if (proxy.type() == QNetworkProxy::HttpProxy) {
+            web.setProxyServer(proxy.hostName());
+            web.setProxyPort(proxy.port());
+        }
+        web.setKeepWaiting([this] { return !m_stopping.load(); });
+        QList<GuideUpdate::Outcome> outcomes;
+        try {
+            outcomes =
+                GuideUpdate(catalogPath, &web).run(sources, now(), [this] { return !m_stopping.load(); });
+        } catch (const Failure& failure) {
+            outcomes.append({ProgrammeGuide::besideCatalog(catalogPath), failure.message(), 0});
+        }
+        QMetaObject::invokeMethod(
+            this, [this, outcomes] { finishUpdate(outcomes); }, Qt::QueuedConnection);
+    });
+    m_worker->start(QThread::LowPriority);
+    return true;
+}
+
+void GuideTab::finishUpdate(const QList<GuideUpdate::Outcome>& outcomes) {
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+        m_worker = nullptr;
+    }
+    QStringList failures;
+    for (const GuideUpdate::Outcome& outcome : outcomes)
+        if (!outcome.failure.isEmpty())
+            failures.append(u"%1: %2"_s.arg(outcome.source, outcome.failure));
+    // The programmes of the page shown may have changed.
+    if (m_shownRow)
+        showRow(m_shownRow->first, m_shownRow->second, false);
+    emit updated(failures);
+}
