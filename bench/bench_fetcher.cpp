@@ -1,6 +1,7 @@
 // One Get of a 1 MiB page from a loopback server: our fetcher, on a fresh and on a kept connection,
 // against libcurl in this process (the same two ways) and the curl command, in the same run.
-// Prints the medians and the fetcher/curl ratio.
+// Prints the medians and the ratio of our fetcher to libcurl, each on a fresh connection: the
+// curl command's time also holds starting the program, which is not the fetch.
 #include "BenchMedians.h"
 #include "net/PageFetcher.h"
 #include "support/LoopbackHttpServer.h"
@@ -125,12 +126,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double fresh = reporter.medians["fetcher_fresh_connection"];
     const double kept = reporter.medians["fetcher_kept_connection"];
-    const double curl = reporter.medians["curl_command"];
-    if (curl > 0)
+    const double libcurl = reporter.medians["libcurl_fresh_connection"];
+    const double libcurlKept = reporter.medians["libcurl_kept_connection"];
+    if (libcurl > 0 && libcurlKept > 0)
         std::printf("median 1 MiB Get: fetcher %.3f ms (kept connection %.3f ms), libcurl %.3f ms (kept "
-                    "connection %.3f ms), curl %.3f ms; fetcher/curl = %.2f\n",
-                    fresh, kept, reporter.medians["libcurl_fresh_connection"],
-                    reporter.medians["libcurl_kept_connection"], curl, fresh / curl);
+                    "connection %.3f ms), the curl command %.3f ms with its start; fetcher/libcurl = %.2f "
+                    "(kept connections %.2f)\n",
+                    fresh, kept, libcurl, libcurlKept, reporter.medians["curl_command"], fresh / libcurl,
+                    kept / libcurlKept);
     benchmark::Shutdown();
     curl_global_cleanup();
     return 0;

@@ -25,6 +25,12 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace Qt::StringLiterals;
 
@@ -212,11 +218,47 @@ std::vector<double> typeIntoMainWindow(int rounds) {
     return times;
 }
 
+// The first key after start in a process of its own: this executable started again with
+// --first-key, which starts the main window, types the first key and prints its milliseconds.
+// In this process the benchmarks above have searched hundreds of times before any window starts.
+double firstKeyInNewProcess() {
+    int out[2];
+    if (pipe(out) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string arguments[] = {"/proc/self/exe", "--first-key"};
+    char* childArgv[] = {arguments[0].data(), arguments[1].data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, childArgv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return 0;
+    }
+    std::string text;
+    char buffer[64];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double ms = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(text.c_str(), "%lf", &ms) == 1 ? ms
+                                                                                                       : 0;
+}
+
 // The same typing through the main window: the median and the worst key, and the first key after
 // each start and the emptied box on their own.
 void reportWindowTyping() {
     constexpr int starts = 3; // the report names three
     constexpr int rounds = 5;
+    std::vector<double> newProcesses;
+    for (int start = 0; start < starts; ++start)
+        newProcesses.push_back(firstKeyInNewProcess());
     std::vector<double> all;
     std::vector<double> firsts;
     std::vector<double> emptied;
@@ -229,12 +271,12 @@ void reportWindowTyping() {
                 emptied.push_back(times[i]);
         }
     }
-    // The first start's first key is the program's: nothing in the process has searched before.
     std::printf("main window, %d rows per list: key to grid median %.2f ms, worst %.2f ms; first key after "
-                "start %.2f ms in a new process, %.2f and %.2f after the next starts; emptied box median "
-                "%.2f ms (worst %.2f)\n",
-                rowsPerList, medianOf(all), *std::max_element(all.begin(), all.end()), firsts[0], firsts[1],
-                firsts[2], medianOf(emptied), *std::max_element(emptied.begin(), emptied.end()));
+                "start %.2f ms in a new process (median of %d: %.2f, %.2f, %.2f), %.2f, %.2f and %.2f after "
+                "starts in this process once the benchmarks ran; emptied box median %.2f ms (worst %.2f)\n",
+                rowsPerList, medianOf(all), *std::max_element(all.begin(), all.end()), medianOf(newProcesses),
+                starts, newProcesses[0], newProcesses[1], newProcesses[2], firsts[0], firsts[1], firsts[2],
+                medianOf(emptied), *std::max_element(emptied.begin(), emptied.end()));
 }
 
 } // namespace
@@ -246,6 +288,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--first-key") == 0) {
+        std::printf("%.3f\n", typeIntoMainWindow(1).front());
+        return 0;
+    }
     Fixture f;
     fixture = &f;
     benchmark::Initialize(&argc, argv);

@@ -1,18 +1,20 @@
 // Time from the play command to sound: the radio page is written and shown as the play
 // command does, and the clock stops when the page's media clock first moves (currentTime > 0).
 // A direct MP3 file (through the relay and without it), the same audio as a live station sends
-// it, a station far away (its answer 150 ms late), a PLS station naming the file and an HLS
-// playlist, made with ffmpeg and served on loopback; for reference the engine on its own, a page
-// that is nothing but <audio autoplay> of the file or of the playlist (which the player view's
-// hls.js drives). Prints each station's median as a ratio to its reference; the counters split
-// each time into its steps (milliseconds from the step before), as the page saw them: where the
-// time goes.
+// it, a station far away (each answer 150 ms late; through the relay with and without opening
+// it early), a PLS station naming the file and an HLS playlist, made with ffmpeg and served on
+// loopback; for reference the engine on its own, a page that is nothing but <audio autoplay> of
+// the file or of the playlist (which the player view's hls.js drives). Prints each station's
+// median as a ratio to its reference; the counters split each time into its steps (milliseconds
+// from the step before), as the page saw them: where the time goes, and count the requests the
+// servers had from the play command to sound.
 #include "BenchMedians.h"
 #include "player/PlayCommand.h"
 #include "player/PlayerPage.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "radio/StreamRelay.h"
 #include "support/FakePorts.h"
+#include "support/HostileServer.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestMedia.h"
 
@@ -22,13 +24,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QVariantMap>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -37,10 +40,15 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 struct Rig {
     QTemporaryDir media;
     QTemporaryDir pageDir;
     LoopbackHttpServer server;
+    // The station far away: requests it has had, and the server (made once the audio is).
+    std::atomic<int> farRequests = 0;
+    std::unique_ptr<HostileServer> far;
     FakeShell shell;
     FakeDialogs dialogs;
     std::unique_ptr<WebEngineBrowserView> view;
@@ -86,6 +94,8 @@ void timeToSound(benchmark::State& state, const std::function<void()>& play) {
         (void)QTest::qWaitFor([&] { return blank; }, 10000);
         QObject::disconnect(c);
 
+        const auto requests = [] { return int(rig->server.requests().size()) + rig->farRequests; };
+        const int requestsBefore = requests();
         const double start = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
         play();
         QVariantMap noted;
@@ -101,6 +111,7 @@ void timeToSound(benchmark::State& state, const std::function<void()>& play) {
             break;
         }
         state.SetIterationTime((noted.value(u"sound"_s).toDouble() - start) / 1000.0);
+        state.counters["requests"] = requests() - requestsBefore;
         // A step the page did not see (no DOMContentLoaded hook yet, say) shows as 0.
         double before = start;
         for (const auto& [counter, mark] : steps) {
@@ -132,10 +143,21 @@ void directMp3WithoutRelay(benchmark::State& state) {
 void liveMp3(benchmark::State& state) {
     radio(state, u"/live.mp3"_s);
 }
-// A station far away, which answers 150 ms after it is asked (a name lookup, a TLS handshake,
-// a busy server), and the engine alone playing it.
+// A station far away, which answers each request 150 ms after it is asked (a name lookup, a
+// TLS handshake, a busy server), and the engine alone playing it. Also the relay without its
+// early open: a station it opened early and nobody asked for at once goes, and the engine's
+// connection opens it anew, as before there was an early open.
+QString farAddress() {
+    return u"http://127.0.0.1:%1/far.mp3"_s.arg(rig->far->port());
+}
 void farMp3(benchmark::State& state) {
-    radio(state, u"/far.mp3"_s);
+    timeToSound(state, [&] { rig->play->playRadio(farAddress(), u"Станция"_s); });
+}
+void farMp3WithoutEarlyOpen(benchmark::State& state) {
+    StreamRelay::Limits& limits = rig->view->streamRelay()->limits();
+    const auto unclaimed = std::exchange(limits.unclaimed, 0ms);
+    farMp3(state);
+    limits.unclaimed = unclaimed;
 }
 void plsStation(benchmark::State& state) {
     radio(state, u"/radio.pls"_s);
@@ -151,7 +173,8 @@ void engineAloneMp3(benchmark::State& state) {
     engineAlone(state, u"/radio.mp3"_s);
 }
 void engineAloneFarMp3(benchmark::State& state) {
-    engineAlone(state, u"/far.mp3"_s);
+    const QString page = u"<audio autoplay src=\"%1\"></audio>"_s.arg(farAddress());
+    timeToSound(state, [&] { rig->play->playTv(page); });
 }
 void engineAloneHls(benchmark::State& state) {
     engineAlone(state, u"/audio/list.m3u8"_s);
@@ -197,10 +220,15 @@ int main(int argc, char** argv) {
     const QByteArray sound = mp3.readAll();
     theRig.server.routeRaw(
         "/live.mp3", "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Station\r\n\r\n" + sound);
-    theRig.server.routeTo("/far.mp3", [sound](const QByteArray&) -> QByteArray {
-        QThread::msleep(150);
-        return "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
-               QByteArray::number(sound.size()) + "\r\n\r\n" + sound;
+    // The far station waits on each connection's own thread: requests the engine makes at once
+    // wait at once, as they would for a real station, and none pays for another's wait.
+    theRig.far = std::make_unique<HostileServer>([sound](HostileServer::Connection& connection) {
+        if (connection.readRequestHead().isEmpty())
+            return;
+        ++rig->farRequests;
+        if (connection.pause(150ms))
+            connection.send("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                            QByteArray::number(sound.size()) + "\r\n\r\n" + sound);
     });
     theRig.view = std::make_unique<WebEngineBrowserView>(theRig.shell);
     theRig.view->makePlayerView();
@@ -230,7 +258,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const auto& [name, function] :
          {std::pair{"directMp3", &directMp3}, std::pair{"directMp3WithoutRelay", &directMp3WithoutRelay},
-          std::pair{"liveMp3", &liveMp3}, std::pair{"farMp3", &farMp3}, std::pair{"plsStation", &plsStation},
+          std::pair{"liveMp3", &liveMp3}, std::pair{"farMp3", &farMp3},
+          std::pair{"farMp3WithoutEarlyOpen", &farMp3WithoutEarlyOpen}, std::pair{"plsStation", &plsStation},
           std::pair{"hlsPlaylist", &hlsPlaylist}, std::pair{"engineAloneMp3", &engineAloneMp3},
           std::pair{"engineAloneFarMp3", &engineAloneFarMp3}, std::pair{"engineAloneHls", &engineAloneHls}})
         benchmark::RegisterBenchmark(name, function)
@@ -243,6 +272,11 @@ int main(int argc, char** argv) {
     printRatio(reporter, "directMp3", "engineAloneMp3", 0.6);
     printRatio(reporter, "liveMp3", "engineAloneMp3", 0.6);
     printRatio(reporter, "farMp3", "engineAloneFarMp3", 0.6);
+    printRatio(reporter, "farMp3WithoutEarlyOpen", "engineAloneFarMp3", 0.6);
+    if (const double early = reporter.medians["farMp3"], late = reporter.medians["farMp3WithoutEarlyOpen"];
+        early > 0 && late > 0)
+        std::printf("the early open's gain on the far station: %.0f ms (%.0f -> %.0f ms)\n", late - early,
+                    late, early);
     printRatio(reporter, "plsStation", "engineAloneMp3", 0.6);
     printRatio(reporter, "hlsPlaylist", "engineAloneHls", 1.0);
     benchmark::Shutdown();

@@ -109,12 +109,10 @@ TEST(WindowKeys, AddOnsOpensAlikeByClickSpaceEnterAndTheAccessiblePress) {
         SCOPED_TRACE(way);
         showActive(app.window);
         press();
-        // Long enough for an animated click to end.
-        QTest::qWait(300);
-        EXPECT_TRUE(app.addOns->isVisible());
+        // Enter clicks as an animated click does, a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app.addOns->isVisible(); }, 10000));
         EXPECT_TRUE(app.shell.opened.isEmpty()) << app.shell.opened.join(u" "_s).toStdString();
         app.addOns->close();
-        QTest::qWait(50);
     }
 }
 

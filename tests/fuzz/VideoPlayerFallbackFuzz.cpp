@@ -1,12 +1,15 @@
-// The player found in a hostile video page and its oEmbed answer. Unless the oEmbed answer
-// supplies the markup, what comes out is one iframe or video element of an http(s) address,
-// with nothing of the page able to break out of its attribute. Input: the oEmbed answer (one
-// line; "!" for a failed download), a line break, the page.
+// The player found in a hostile video page and its oEmbed answer. Unless what comes out is the
+// markup of a video or rich oEmbed answer itself, it is one iframe or video element of an
+// http(s) address, with nothing of the page able to break out of its attribute: also after a
+// lookup that failed or answered something else, when the page's own tags are read. Input: the
+// oEmbed answer (one line; "!" for a failed download), a line break, the page.
 #include "FuzzParts.h"
 #include "base/Failure.h"
 #include "base/PageSource.h"
 #include "player/VideoPlayerFallback.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +25,12 @@ public:
         if (m_answer == u"!"_s)
             throw Failure(u"Connection refused"_s);
         return m_answer;
+    }
+    // The markup the answer hands over as the player: the html of a video or rich answer.
+    [[nodiscard]] QString answerMarkup() const {
+        const QJsonObject answer = QJsonDocument::fromJson(m_answer.toUtf8()).object();
+        const QString type = answer.value(u"type"_s).toString();
+        return type == u"video"_s || type == u"rich"_s ? answer.value(u"html"_s).toString() : QString();
     }
     int m_calls = 0;
 
@@ -39,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString player = fallback.find(page, u"https://video.example/watch?v=1"_s);
 
     FUZZ_CHECK(source.m_calls <= 1);
-    if (player.isEmpty() || source.m_calls == 1)
+    if (player.isEmpty())
+        return 0;
+    if (source.m_calls == 1 && !source.answerMarkup().isEmpty() && player == source.answerMarkup())
         return 0; // the oEmbed answer's markup is the site's own, taken as it is
     static const QRegularExpression element(
         uR"(^<(iframe|video)( controls autoplay)? src="https?://[^"<>']+"[^<>]*>(</iframe>|</video>)$)"_s);

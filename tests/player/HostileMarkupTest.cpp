@@ -17,6 +17,7 @@
 #include "support/TestMedia.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -267,7 +268,18 @@ TEST_F(HostileMarkup, EndlessPlaylistsCannotExhaustMemory) {
     showBy([&] { play.playTv(u"<p>24</p>"_s); });
     QTest::qWait(500);
     const ProcessMemory before = ProcessMemory::now();
-    showBy([&] { play.playTv(videos); });
+    // Not shown "by" its load: a page's load event waits for its media elements to read their
+    // streams' heads, and these two dozen end only as each reader in turn reaches its bound, six
+    // at a time: 12 to 19 s of the 20 s a load is given on a quiet machine, past them under load.
+    // The memory is watched from the moment the readers are at work.
+    QElapsedTimer shown;
+    qint64 loadedAt = -1; // ms after the page was shown; -1 while it loads
+    const auto loading = QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view,
+                                          [&] { loadedAt = shown.elapsed(); });
+    shown.start();
+    play.playTv(videos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.activeReaders() > 0; }, 60000))
+        << "the playlists were never read";
     ProcessMemory peak = before;
     qint64 peakAt = 0; // ms after the page was shown
     qint64 mostInFlight = 0;
@@ -282,13 +294,14 @@ TEST_F(HostileMarkup, EndlessPlaylistsCannotExhaustMemory) {
         mostInFlight = std::max(mostInFlight, reader.bytesInFlight());
         mostReaders = std::max(mostReaders, reader.activeReaders());
     }
+    QObject::disconnect(loading);
     std::printf("[ memory ] before %.0f MiB, peak %.0f MiB after %lld ms (growth %.0f MiB: anonymous %+.0f, "
-                "files %+.0f, shared %+.0f); in flight at most %.1f MiB, %d readers at once\n",
+                "files %+.0f, shared %+.0f); in flight at most %.1f MiB, %d readers at once; the page loaded "
+                "after %lld ms\n",
                 before.resident / 1024.0, peak.resident / 1024.0, static_cast<long long>(peakAt),
                 (peak.resident - before.resident) / 1024.0, (peak.anonymous - before.anonymous) / 1024.0,
                 (peak.files - before.files) / 1024.0, (peak.shared - before.shared) / 1024.0,
-                mostInFlight / 1048576.0, mostReaders);
-    EXPECT_GT(mostReaders, 0) << "the playlists were never read";
+                mostInFlight / 1048576.0, mostReaders, static_cast<long long>(loadedAt));
     EXPECT_LE(mostReaders, 6);
     EXPECT_LE(mostInFlight, 64 * 1024 * 1024);
     // A sanitizer's allocator keeps freed memory aside for a while: the growth says nothing there.

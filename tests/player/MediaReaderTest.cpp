@@ -60,6 +60,16 @@ Outcome read(MediaReader& reader, const QString& address, const QVariantMap& opt
     return readToEnd(reader, reader.open(address, options));
 }
 
+// An answer that never ends: playlist lines for ever.
+void sendPlaylistLinesForEver(HostileServer::Connection& connection) {
+    connection.readRequestHead();
+    if (!connection.send("HTTP/1.1 200 OK\r\nContent-Type: audio/mpegurl\r\n\r\n#EXTM3U\n"))
+        return;
+    const QByteArray lines = QByteArray("#EXTINF:1,\nhttp://example.org/x.ts\n").repeated(2000);
+    while (connection.send(lines)) {
+    }
+}
+
 } // namespace
 
 TEST(NetworkRange, TellsTheUsersNetworkFromTheInternet) {
@@ -247,15 +257,7 @@ TEST_F(MediaReaderTest, PassesOnlyPlaylistsAndMedia) {
 }
 
 TEST_F(MediaReaderTest, BoundsSizeTimeAndReadersAtOnce) {
-    // An answer that never ends: playlist lines for ever.
-    HostileServer endless([](HostileServer::Connection& connection) {
-        connection.readRequestHead();
-        if (!connection.send("HTTP/1.1 200 OK\r\nContent-Type: audio/mpegurl\r\n\r\n#EXTM3U\n"))
-            return;
-        const QByteArray lines = QByteArray("#EXTINF:1,\nhttp://example.org/x.ts\n").repeated(2000);
-        while (connection.send(lines)) {
-        }
-    });
+    HostileServer endless(sendPlaylistLinesForEver);
     reader.treatAsPublic(static_cast<quint16>(endless.port()));
     const QString endlessAddress = u"http://127.0.0.1:%1/list.m3u8"_s.arg(endless.port());
     reader.limits().textAnswer = 3 * 1024 * 1024;
@@ -272,8 +274,9 @@ TEST_F(MediaReaderTest, BoundsSizeTimeAndReadersAtOnce) {
     EXPECT_EQ(start.data.size(), 65536);
     EXPECT_TRUE(start.data.startsWith("#EXTM3U\n"));
 
-    // A server that accepts and says nothing: six readers wait, the others queue, and all
-    // end after the time without a byte.
+    // A server that accepts and says nothing: six readers wait on it and the others queue.
+    // The six wait longer than any wait of this test, however long their connections take
+    // on a loaded machine; they end when cancelled.
     std::atomic<int> connections = 0;
     HostileServer silent([&](HostileServer::Connection& connection) {
         ++connections;
@@ -282,24 +285,58 @@ TEST_F(MediaReaderTest, BoundsSizeTimeAndReadersAtOnce) {
         }
     });
     reader.treatAsPublic(static_cast<quint16>(silent.port()));
-    // Under a compiler's load beside the suite, six loopback connections have taken over a
-    // second: the silence leaves them room to come before the first readers end.
-    reader.limits().silence = 3000ms;
+    reader.limits().silence = 120s;
     QList<int> numbers;
     for (int i = 0; i < 9; ++i)
         numbers << reader.open(u"http://127.0.0.1:%1/%2.ts"_s.arg(silent.port()).arg(i), {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return connections == 6; }, 2500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connections == 6; }, 30000));
     EXPECT_EQ(reader.activeReaders(), 6);
-    for (int i = 0; i < numbers.size(); ++i) {
-        // The queued three start when the first six have ended (whether the network stack
-        // connects them before their time runs out is its own affair under load).
-        if (i == 6) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return reader.activeReaders() == 3; }, 1000));
-        }
+    // The queued three start as the six end, and end after their time without a byte (a read
+    // still in the queue has no such time: it would wait on).
+    reader.limits().silence = 1000ms;
+    for (int i = 0; i < 6; ++i)
+        reader.cancel(numbers.at(i));
+    for (int i = 6; i < numbers.size(); ++i) {
         const Outcome outcome = readToEnd(reader, numbers.at(i));
-        EXPECT_TRUE(outcome.error.startsWith(u"no answer for"_s)) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.error, u"no answer for 1 s"_s);
     }
     EXPECT_EQ(reader.activeReaders(), 0);
+}
+
+TEST_F(MediaReaderTest, BoundsWhatAllReadsHaveInFlightTogether) {
+    HostileServer endless(sendPlaylistLinesForEver);
+    reader.treatAsPublic(static_cast<quint16>(endless.port()));
+    const QString address = u"http://127.0.0.1:%1/list.m3u8"_s.arg(endless.port());
+    constexpr qint64 mebibyte = 1024 * 1024;
+    // Each read alone stays within its own bound until 3 MiB; together they may have 2 MiB.
+    reader.limits().textAnswer = 3 * mebibyte;
+    reader.limits().inFlight = 2 * mebibyte;
+
+    // A read that has a mebibyte and pauses: what it holds is not taken, so it reads no more.
+    const int paused = reader.open(address, {{u"text"_s, true}});
+    qint64 pausedHas = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QVariantMap out = reader.take(paused);
+            EXPECT_TRUE(out.value(u"error"_s).toString().isEmpty())
+                << out.value(u"error"_s).toString().toStdString();
+            pausedHas = out.value(u"received"_s).toLongLong();
+            return pausedHas >= mebibyte;
+        },
+        20000));
+
+    // Another read is ended when the two together pass the bound: with the first one's
+    // mebibyte counted, well before its own 3 MiB.
+    const Outcome other = read(reader, address, {{u"text"_s, true}});
+    EXPECT_EQ(other.error, u"too much is being read at once"_s);
+    EXPECT_LE(other.received, 2 * mebibyte - pausedHas + reader.limits().piece);
+
+    // What the ended read had is given back: the paused one reads on, past the mebibyte it
+    // had, until it passes the bound alone.
+    const Outcome resumed = readToEnd(reader, paused);
+    EXPECT_EQ(resumed.error, u"too much is being read at once"_s);
+    EXPECT_GT(resumed.received, 2 * mebibyte);
+    EXPECT_EQ(reader.bytesInFlight(), 0);
 }
 
 TEST_F(MediaReaderTest, ALeftPageEndsItsReadsAndForgetsWhatItNamed) {
@@ -313,7 +350,8 @@ TEST_F(MediaReaderTest, ALeftPageEndsItsReadsAndForgetsWhatItNamed) {
     const QString named = u"http://127.0.0.1:%1/stream.ts"_s.arg(slow.port());
     reader.startPage(named);
     const int number = reader.open(named, {});
-    QTest::qWait(300);
+    // Leaves the page while the read has bytes in flight.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.bytesInFlight() > 0; }, 20000));
     reader.endPage();
     EXPECT_EQ(reader.activeReaders(), 0);
     EXPECT_EQ(reader.bytesInFlight(), 0);

@@ -107,9 +107,15 @@ TEST(StationDirectory, FindsPlaysAndAddsStationsOfTheDirectory) {
     EXPECT_EQ(
         directory.app.db.scalar(u"SELECT logo FROM itemfacts WHERE address = 'https://jazz.example/live'"_s),
         u"https://jazz.example/logo.png"_s);
-    QTest::qWait(200);
-    EXPECT_EQ(directory.asked("GET /json/url/u-1 "),
-              2); // the play, the first add (refused by the first server first)
+    // Counted are the play and the first add (refused by the first server first), not the
+    // second add. That no count comes is seen by one that is asked for after it: the play of
+    // the other station goes the same way, and by the time it is through a count of the second
+    // add would have come.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return directory.asked("GET /json/url/u-1 ") >= 2; }, 10000));
+    grid->setCurrentCell(1, 0);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return directory.asked("GET /json/url/u-3 ") == 1; }, 10000));
+    EXPECT_EQ(directory.asked("GET /json/url/u-1 "), 2);
 }
 
 TEST(StationDirectory, SaysWhenNoServerAnswers) {
