@@ -3,6 +3,8 @@
 #include "base/HtmlEscaped.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +28,46 @@ QString attribute(const QString& markup, const QString& name) {
     return match.hasMatch() ? htmlUnescaped(match.captured(1)) : QString();
 }
 
+bool endsPair(QChar c) {
+    return c == u'&' || c == u'|';
+}
+
+// The key=value pairs of a header tail, parted by '&' or by another '|'. A value in double quotes
+// runs to its closing quote, whatever it holds, and loses the quotes; a key without '=' has a
+// null value.
+QList<std::pair<QString, QString>> tailPairs(const QString& tail) {
+    QList<std::pair<QString, QString>> pairs;
+    qsizetype at = 0;
+    while (at < tail.size()) {
+        qsizetype end = at;
+        while (end < tail.size() && !endsPair(tail[end]) && tail[end] != u'=')
+            ++end;
+        const QString key = tail.sliced(at, end - at).trimmed();
+        if (end >= tail.size() || tail[end] != u'=') {
+            pairs.append({key, QString()});
+            at = end + 1;
+            continue;
+        }
+        qsizetype start = end + 1;
+        while (start < tail.size() && tail[start] == u' ')
+            ++start;
+        const bool quoted = start < tail.size() && tail[start] == u'"';
+        qsizetype stop = quoted ? tail.indexOf(u'"', start + 1) : start;
+        if (stop < 0)
+            stop = tail.size();
+        while (!quoted && stop < tail.size() && !endsPair(tail[stop]))
+            ++stop;
+        const QString value =
+            quoted ? tail.sliced(start + 1, stop - start - 1) : tail.sliced(start, stop - start);
+        pairs.append({key, value.isNull() ? u""_s : value});
+        end = quoted ? std::min(stop + 1, tail.size()) : stop;
+        while (end < tail.size() && !endsPair(tail[end]))
+            ++end;
+        at = end + 1;
+    }
+    return pairs;
+}
+
 } // namespace
 
 HeadedAddress HeadedAddress::split(const QString& text) {
@@ -34,49 +76,14 @@ HeadedAddress HeadedAddress::split(const QString& text) {
     if (bar < 0 || !text.sliced(bar + 1).section(u'&', 0, 0).section(u'|', 0, 0).contains(u'='))
         return {text, {}, {}};
     HeadedAddress out{text.first(bar).trimmed(), {}, {}};
-    // Pairs are parted by '&' or by another '|'; a value in double quotes runs to its closing
-    // quote, whatever it holds, and loses the quotes.
-    const QString tail = text.sliced(bar + 1);
-    qsizetype at = 0;
-    while (at < tail.size()) {
-        const qsizetype equals = tail.indexOf(u'=', at);
-        qsizetype pairEnd = at;
-        while (pairEnd < tail.size() && tail[pairEnd] != u'&' && tail[pairEnd] != u'|' &&
-               (equals < 0 || pairEnd < equals))
-            ++pairEnd;
-        if (equals < 0 || pairEnd < equals) {
-            // A key without a value.
-            if (const QString key = tail.sliced(at, pairEnd - at).trimmed(); !key.isEmpty())
-                out.ignoredKeys << key;
-            at = pairEnd + 1;
-            continue;
-        }
-        const QString key = tail.sliced(at, equals - at).trimmed();
-        qsizetype valueStart = equals + 1;
-        while (valueStart < tail.size() && tail[valueStart] == u' ')
-            ++valueStart;
-        QString raw;
-        qsizetype end = valueStart;
-        if (valueStart < tail.size() && tail[valueStart] == u'"') {
-            const qsizetype close = tail.indexOf(u'"', valueStart + 1);
-            const qsizetype stop = close < 0 ? tail.size() : close;
-            raw = tail.sliced(valueStart + 1, stop - valueStart - 1);
-            end = close < 0 ? tail.size() : close + 1;
-            while (end < tail.size() && tail[end] != u'&' && tail[end] != u'|')
-                ++end;
-        } else {
-            while (end < tail.size() && tail[end] != u'&' && tail[end] != u'|')
-                ++end;
-            raw = tail.sliced(valueStart, end - valueStart);
-        }
-        at = end + 1;
-        const QString value = headerValue(QUrl::fromPercentEncoding(raw.toUtf8()));
+    for (const auto& [key, raw] : tailPairs(text.sliced(bar + 1))) {
         if (key.isEmpty())
             continue;
-        if (key.compare(u"Referer"_s, Qt::CaseInsensitive) == 0 ||
-            key.compare(u"Referrer"_s, Qt::CaseInsensitive) == 0)
+        const QString value = headerValue(QUrl::fromPercentEncoding(raw.toUtf8()));
+        if (!raw.isNull() && (key.compare(u"Referer"_s, Qt::CaseInsensitive) == 0 ||
+                              key.compare(u"Referrer"_s, Qt::CaseInsensitive) == 0))
             out.headers.referer = value;
-        else if (key.compare(u"User-Agent"_s, Qt::CaseInsensitive) == 0)
+        else if (!raw.isNull() && key.compare(u"User-Agent"_s, Qt::CaseInsensitive) == 0)
             out.headers.userAgent = value;
         else
             out.ignoredKeys << key;

@@ -31,6 +31,20 @@ bool endsInsideQuotes(QByteArrayView line) {
     return line.count('"') % 2 == 1;
 }
 
+// The #EXTINF line at lines[i], whole: lists saved by hand or by broken tools break a value
+// across lines, and the next line then begins by closing its quote; the lines are one then, kept
+// in `mended`. Leaves i at the last line taken.
+QByteArrayView wholeExtinf(const QList<QByteArrayView>& lines, int& i, QByteArray& mended) {
+    const QByteArrayView line = lines[i].trimmed();
+    const auto continues = [&] { return i + 1 < lines.size() && lines[i + 1].trimmed().startsWith('"'); };
+    if (!endsInsideQuotes(line) || !continues())
+        return line;
+    mended = line.toByteArray();
+    while (endsInsideQuotes(mended) && continues())
+        mended += lines[++i].trimmed();
+    return mended;
+}
+
 // The title of an #EXTINF line: what follows that comma.
 QString extinfTitle(QByteArrayView line) {
     const qsizetype comma = titleComma(line);
@@ -105,16 +119,7 @@ void M3uRecords::read(const QList<QByteArrayView>& lines, PlaylistCollector& out
         if (line.startsWith('#')) {
             if (startsWithCi(line, "#EXTINF:")) {
                 const int firstLine = i;
-                // Lists saved by hand or by broken tools break a value across lines; the next
-                // line then begins by closing its quote, and the two are one line.
-                if (endsInsideQuotes(line) && i + 1 < lines.size() &&
-                    lines[i + 1].trimmed().startsWith('"')) {
-                    mended = line.toByteArray();
-                    while (endsInsideQuotes(mended) && i + 1 < lines.size() &&
-                           lines[i + 1].trimmed().startsWith('"'))
-                        mended += lines[++i].trimmed();
-                    line = mended;
-                }
+                line = wholeExtinf(lines, i, mended);
                 if (titleLine > 0)
                     out.warning(titleLine, u"у записи #EXTINF нет адреса, она пропущена"_s);
                 title = extinfTitle(line);
