@@ -29,7 +29,8 @@ QString textOf(const SQLite::Column& column) {
 void prepareTables(SQLite::Database& db) {
     db.exec("CREATE TABLE IF NOT EXISTS itemfacts (kind TEXT NOT NULL, address TEXT NOT NULL, "
             "logo TEXT(2048), PRIMARY KEY (kind, address))");
-    for (const char* column : {"guide_id", "guide_name", "channel_group", "referer", "user_agent"}) {
+    for (const char* column : {"guide_id", "guide_name", "channel_group", "referer", "user_agent", "catchup",
+                               "catchup_source", "catchup_days", "catchup_correction", "tvg_shift"}) {
         SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('itemfacts') WHERE name = ?");
         has.bind(1, column);
         if (!has.executeStep())
@@ -44,6 +45,38 @@ void bindText(SQLite::Statement& statement, int index, const QString& text) {
         statement.bind(index);
     else
         statement.bind(index, text.toStdString());
+}
+
+// The archive's columns of a channel's facts (older tables have none of them).
+void readArchiveColumn(const std::string& name, const SQLite::Column& column, ChannelAttributes& attributes) {
+    if (name == "catchup")
+        attributes.catchup = textOf(column);
+    else if (name == "catchup_source")
+        attributes.catchupSource = textOf(column);
+    else if (name == "catchup_days")
+        attributes.catchupDays = column.isNull() ? 0 : column.getInt();
+    else if (name == "catchup_correction")
+        attributes.catchupCorrection = column.isNull() ? 0 : column.getDouble();
+    else if (name == "tvg_shift")
+        attributes.guideShift = column.isNull() ? 0 : column.getDouble();
+}
+
+// A channel's facts from a row of itemfacts, by column name (an older table lacks some).
+ChannelAttributes attributesOf(SQLite::Statement& row) {
+    ChannelAttributes attributes;
+    for (int i = 0; i < row.getColumnCount(); ++i) {
+        const std::string name = row.getColumnName(i);
+        QString* text = name == "logo"            ? &attributes.logo
+                        : name == "guide_id"      ? &attributes.guideId
+                        : name == "guide_name"    ? &attributes.guideName
+                        : name == "channel_group" ? &attributes.group
+                                                  : nullptr;
+        if (text)
+            *text = textOf(row.getColumn(i));
+        else
+            readArchiveColumn(name, row.getColumn(i), attributes);
+    }
+    return attributes;
 }
 
 template <typename Step> auto withReader(const QString& path, const char* table, Step step) {
@@ -65,10 +98,15 @@ template <typename Step> auto withReader(const QString& path, const char* table,
 
 struct ItemFacts::Writer::Statements {
     explicit Statements(SQLite::Database& db)
-        : channel(db, "INSERT INTO itemfacts (kind, address, logo, guide_id, guide_name, channel_group) "
-                      "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (kind, address) DO UPDATE SET "
-                      "logo = excluded.logo, guide_id = excluded.guide_id, "
-                      "guide_name = excluded.guide_name, channel_group = excluded.channel_group"),
+        : channel(db,
+                  "INSERT INTO itemfacts (kind, address, logo, guide_id, guide_name, channel_group, catchup, "
+                  "catchup_source, catchup_days, catchup_correction, tvg_shift) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (kind, address) DO UPDATE SET "
+                  "logo = excluded.logo, guide_id = excluded.guide_id, "
+                  "guide_name = excluded.guide_name, channel_group = excluded.channel_group, "
+                  "catchup = excluded.catchup, catchup_source = excluded.catchup_source, "
+                  "catchup_days = excluded.catchup_days, catchup_correction = excluded.catchup_correction, "
+                  "tvg_shift = excluded.tvg_shift"),
           headers(db, "INSERT INTO itemfacts (kind, address, referer, user_agent) VALUES (?, ?, ?, ?) "
                       "ON CONFLICT (kind, address) DO UPDATE SET "
                       "referer = excluded.referer, user_agent = excluded.user_agent"),
@@ -95,6 +133,12 @@ void ItemFacts::Writer::channel(MediaKind kind, const QString& address, const Ch
     bindText(store, 4, attributes.guideId.left(512));
     bindText(store, 5, attributes.guideName.left(512));
     bindText(store, 6, attributes.group.left(512));
+    bindText(store, 7, attributes.catchup.left(32));
+    // A template from the network: no longer than an address may be.
+    bindText(store, 8, attributes.catchupSource.left(2048));
+    store.bind(9, attributes.catchupDays);
+    store.bind(10, attributes.catchupCorrection);
+    store.bind(11, attributes.guideShift);
     store.exec();
 }
 
@@ -141,24 +185,10 @@ QString ItemFacts::logoOf(MediaKind kind, const QString& address) const {
 
 ChannelAttributes ItemFacts::channelOf(MediaKind kind, const QString& address) const {
     return withReader(m_path, "itemfacts", [&](SQLite::Database& db) {
-        // Columns an older table may not have yet read as empty.
         SQLite::Statement find(db, "SELECT * FROM itemfacts WHERE kind = ? AND address = ?");
         find.bind(1, mediaKindWord(kind));
         find.bind(2, address.toStdString());
-        ChannelAttributes attributes;
-        if (!find.executeStep())
-            return attributes;
-        for (int i = 0; i < find.getColumnCount(); ++i) {
-            const std::string name = find.getColumnName(i);
-            QString* field = name == "logo"            ? &attributes.logo
-                             : name == "guide_id"      ? &attributes.guideId
-                             : name == "guide_name"    ? &attributes.guideName
-                             : name == "channel_group" ? &attributes.group
-                                                       : nullptr;
-            if (field)
-                *field = textOf(find.getColumn(i));
-        }
-        return attributes;
+        return find.executeStep() ? attributesOf(find) : ChannelAttributes();
     });
 }
 
@@ -226,11 +256,9 @@ QList<CatalogChannel> ItemFacts::tvChannels() const {
     const QHash<QString, ChannelAttributes> known =
         withReader(m_path, "itemfacts", [&](SQLite::Database& db) {
             QHash<QString, ChannelAttributes> facts;
-            SQLite::Statement all(db, "SELECT address, logo, guide_id, guide_name, channel_group "
-                                      "FROM itemfacts WHERE kind = 'tv'");
+            SQLite::Statement all(db, "SELECT * FROM itemfacts WHERE kind = 'tv'");
             while (all.executeStep())
-                facts.insert(textOf(all.getColumn(0)), {textOf(all.getColumn(2)), textOf(all.getColumn(3)),
-                                                        textOf(all.getColumn(1)), textOf(all.getColumn(4))});
+                facts.insert(textOf(all.getColumn("address")), attributesOf(all));
             return facts;
         });
     for (CatalogChannel& channel : channels)

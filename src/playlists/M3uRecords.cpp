@@ -71,11 +71,60 @@ QString extinfAttribute(QByteArrayView line, QByteArrayView name) {
     }
 }
 
-ChannelAttributes channelAttributes(QByteArrayView line) {
+// What an #EXTM3U header says of every channel's archive, where a channel says nothing itself.
+struct ArchiveDefaults {
+    QString mode;
+    QString source;
+    QString days;
+    QString correction;
+};
+
+QString firstOf(const QString& first, const QString& second) {
+    return first.isNull() ? second : first;
+}
+
+ArchiveDefaults archiveDefaults(QByteArrayView header) {
+    const QByteArrayView head = header.first(titleComma(header));
+    return {firstOf(extinfAttribute(head, "catchup"), extinfAttribute(head, "catchup-type")),
+            extinfAttribute(head, "catchup-source"), extinfAttribute(head, "catchup-days"),
+            extinfAttribute(head, "catchup-correction")};
+}
+
+// The archive an #EXTINF line's head announces, with the header's defaults; its days in the order
+// Kodi's IPTV client takes them: the channel's catchup-days, the header's (when the header names a
+// source), no limit for vod, timeshift or tvg-rec (which also mean the shift mode), five days.
+void readArchive(QByteArrayView head, const ArchiveDefaults& defaults, ChannelAttributes& channel) {
+    const auto attribute = [head](const char* name) { return extinfAttribute(head, name); };
+    const QString shiftDays = firstOf(attribute("timeshift"), attribute("tvg-rec"));
+    QString mode = firstOf(firstOf(attribute("catchup"), attribute("catchup-type")), defaults.mode);
+    if (mode.isEmpty() && shiftDays.toInt() > 0)
+        mode = u"shift"_s;
+    channel.catchup = mode.trimmed().toLower();
+    channel.catchupSource = firstOf(attribute("catchup-source"), defaults.source);
+    int days = qMax(0, attribute("catchup-days").toInt());
+    if (days == 0 && !defaults.source.isEmpty())
+        days = qMax(0, defaults.days.toInt());
+    if (days == 0 && channel.catchup == u"vod"_s)
+        days = ChannelAttributes::unlimitedDays;
+    if (days == 0)
+        days = qMax(0, shiftDays.toInt());
+    if (days == 0 && !channel.catchup.isEmpty())
+        days = 5;
+    channel.catchupDays = days;
+    channel.catchupCorrection = firstOf(attribute("catchup-correction"), defaults.correction).toDouble();
+    channel.guideShift = attribute("tvg-shift").toDouble();
+}
+
+ChannelAttributes channelAttributes(QByteArrayView line, const ArchiveDefaults& defaults) {
     // Only what stands before the title: a title may itself hold `name="…"`.
     const QByteArrayView head = line.first(titleComma(line));
-    return {extinfAttribute(head, "tvg-id"), extinfAttribute(head, "tvg-name"),
-            extinfAttribute(head, "tvg-logo"), extinfAttribute(head, "group-title")};
+    ChannelAttributes channel;
+    channel.guideId = extinfAttribute(head, "tvg-id");
+    channel.guideName = extinfAttribute(head, "tvg-name");
+    channel.logo = extinfAttribute(head, "tvg-logo");
+    channel.group = extinfAttribute(head, "group-title");
+    readArchive(head, defaults, channel);
+    return channel;
 }
 
 // The programme guides an #EXTM3U header names: url-tvg, x-tvg-url or tvg-url, each possibly a
@@ -112,6 +161,7 @@ void M3uRecords::read(const QList<QByteArrayView>& lines, PlaylistCollector& out
     ChannelAttributes channel;
     int titleLine = 0; // the line of an #EXTINF still waiting for its address
     QByteArray mended; // an #EXTINF line that a line break had cut inside a quoted value
+    ArchiveDefaults defaults;
     for (int i = 0; i < lines.size(); ++i) {
         QByteArrayView line = lines[i].trimmed();
         if (line.isEmpty())
@@ -123,10 +173,11 @@ void M3uRecords::read(const QList<QByteArrayView>& lines, PlaylistCollector& out
                 if (titleLine > 0)
                     out.warning(titleLine, u"у записи #EXTINF нет адреса, она пропущена"_s);
                 title = extinfTitle(line);
-                channel = channelAttributes(line);
+                channel = channelAttributes(line, defaults);
                 titleLine = firstLine + 1;
             } else if (startsWithCi(line, "#EXTM3U")) {
                 readGuideAddresses(line, out);
+                defaults = archiveDefaults(line);
             } else if (startsWithCi(line, "#EXTGRP:")) {
                 if (channel.group.isEmpty())
                     channel.group = QString::fromUtf8(line.sliced(qstrlen("#EXTGRP:")).trimmed());

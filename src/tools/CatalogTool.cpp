@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 #include "base/ProgramPlaces.h"
 #include "playlists/CatalogLists.h"
+#include "tools/CatchupCommand.h"
 #include "tools/CheckCommand.h"
 #include "tools/GuideCommand.h"
 #include "tools/ToolOutput.h"
@@ -174,7 +175,7 @@ QString CatalogTool::usage() {
            u"  kvelto-catalog [--db ФАЙЛ] export video|tv|radio [--format m3u|csv] [ВЫВОД]\n"
            u"  kvelto-catalog [--db ФАЙЛ] list video|tv|radio\n"
            u"  kvelto-catalog [--db ФАЙЛ] check tv|radio [--jobs N] [--timeout С] [--remove-dead]\n"_s +
-           GuideCommand::usage() +
+           GuideCommand::usage() + CatchupCommand::usage() +
            u"\n"
            u"  --db ФАЙЛ      каталог (по умолчанию bdv.db в текущей папке)\n"
            u"  --format m3u|csv  формат выгрузки (по умолчанию m3u; без ВЫВОДа — в стандартный вывод)\n"
@@ -196,7 +197,12 @@ QString CatalogTool::usage() {
            u"guide: программы передач XMLTV (обычные, .gz или .xz) для списка ТВ. add запоминает\n"
            u"программу, update читает все (их называют также заголовки импортированных списков и\n"
            u"Config.ini [Guide] sources=), unmatched называет каналы без передач. update выходит с\n"
-           u"кодом 1, если какую-то программу прочитать не удалось (её прежние передачи остаются).\n"_s;
+           u"кодом 1, если какую-то программу прочитать не удалось (её прежние передачи остаются).\n"
+           u"\n"
+           u"catchup печатает адрес архива канала ТВ с этим названием: от НАЧАЛА до КОНЦА (местное время\n"
+           u"ГГГГ-ММ-ДДTЧЧ:ММ) или, без --end, передачи из телепрограммы, которая начинается в НАЧАЛО, с\n"
+           u"запасом (Config.ini [Catchup] before=5 и after=15, минуты). Ничего не скачивает. Код выхода\n"
+           u"0, если адрес напечатан; 1, если канала, архива или передачи нет или адрес отвергнут.\n"_s;
 }
 
 int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& err, bool errIsTerminal,
@@ -208,8 +214,9 @@ int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& er
     const QCommandLineOption dbOption(u"db"_s, QString(), u"FILE"_s, u"bdv.db"_s);
     const QCommandLineOption formatOption(u"format"_s, QString(), u"FORMAT"_s, u"m3u"_s);
     const QCommandLineOption strictOption(u"strict"_s);
+    const QCommandLineOption endOption(u"end"_s, QString(), u"END"_s);
     const QCommandLineOption helpOption(QStringList{u"h"_s, u"help"_s});
-    parser.addOptions({dbOption, formatOption, strictOption, helpOption});
+    parser.addOptions({dbOption, formatOption, strictOption, endOption, helpOption});
     if (!parser.parse(QStringList{u"kvelto-catalog"_s} + arguments))
         return usageError(err, parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -225,11 +232,15 @@ int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& er
         return usageError(err, u"--format бывает только у export"_s);
     if (command != u"import"_s && parser.isSet(strictOption))
         return usageError(err, u"--strict бывает только у import"_s);
+    if (command != u"catchup"_s && parser.isSet(endOption))
+        return usageError(err, u"--end бывает только у catchup"_s);
 
     if (command == u"init"_s)
         return initCatalog(db, words, out, err);
     if (command == u"guide"_s)
         return GuideCommand::run(db, words, settingsFile(), out, err, web);
+    if (command == u"catchup"_s)
+        return CatchupCommand::run(db, words, parser.value(endOption), settingsFile(), out, err);
     if (command != u"import"_s && command != u"export"_s && command != u"list"_s)
         return usageError(err, u"неизвестная команда «%1»"_s.arg(command));
     if (words.isEmpty())

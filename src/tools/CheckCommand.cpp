@@ -144,7 +144,7 @@ int keep(const CheckRequest& request, const QList<CatalogRow>& rows, const QList
 
 bool CheckCommand::isAsked(const QStringList& arguments) {
     // The options of every command that take a value, which may look like a word.
-    static const QStringList withValue{u"db"_s, u"format"_s, u"jobs"_s, u"timeout"_s};
+    static const QStringList withValue{u"db"_s, u"format"_s, u"jobs"_s, u"timeout"_s, u"end"_s};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (!argument.startsWith(u'-'))

@@ -221,6 +221,27 @@ TEST(CatalogLists, ExportsAListThatImportsBackTheSame) {
 
 } // namespace
 
+TEST(CatalogLists, KeepsAChannelsArchiveBesideItsRow) {
+    TempCatalog db(TempCatalog::schemaSql());
+    CatalogLists catalog(db.path());
+    ASSERT_EQ(
+        catalog
+            .import(MediaKind::Tv, {{u"tv.m3u"_s, "#EXTM3U\n#EXTINF:-1 catchup=\"default\" catchup-source="
+                                                  "\"http://a.example/{utc}\" catchup-days=\"3\" "
+                                                  "catchup-correction=\"1.5\" tvg-shift=\"-2\",Канал\n"
+                                                  "http://tv.example/1.m3u8\n"}})
+            .added,
+        1);
+    const ChannelAttributes kept =
+        ItemFacts(db.path()).channelOf(MediaKind::Tv, u"http://tv.example/1.m3u8"_s);
+    EXPECT_EQ(kept.catchup, u"default"_s);
+    EXPECT_EQ(kept.catchupSource, u"http://a.example/{utc}"_s);
+    EXPECT_EQ(kept.catchupDays, 3);
+    EXPECT_EQ(kept.catchupCorrection, 1.5);
+    EXPECT_EQ(kept.guideShift, -2);
+    EXPECT_EQ(ItemFacts(db.path()).tvChannels().value(0).attributes.catchupSource, kept.catchupSource);
+}
+
 TEST(CatalogLists, ImportsPublicListsAsTheirAuthorsMeantThem) {
     // Lists as they are published (see the README beside them): entry counts, the lines left
     // out, and the entries that keep a Referer or User-Agent for their stream.

@@ -189,3 +189,35 @@ TEST(PlaylistReader, AcceptsOnlyAbsoluteAddressesWithSchemeAndHost) {
 }
 
 } // namespace
+
+TEST(PlaylistReader, KeepsWhatAListSaysOfEachChannelsArchive) {
+    // "mode|source|days|correction|shift" of each entry: the channel's own attributes, else the
+    // header's; the days as Kodi's IPTV client takes them.
+    const auto archives = [](const QByteArray& bytes) {
+        QStringList out;
+        for (const PlaylistEntry& e : PlaylistReader::read(bytes).entries)
+            out << u"%1|%2|%3|%4|%5"_s.arg(e.channel.catchup, e.channel.catchupSource)
+                       .arg(e.channel.catchupDays)
+                       .arg(e.channel.catchupCorrection)
+                       .arg(e.channel.guideShift);
+        return out;
+    };
+    EXPECT_EQ(
+        archives(
+            "#EXTM3U catchup=\"flussonic\" catchup-days=\"3\" catchup-source=\"?arc={utc}\" "
+            "catchup-correction=\"-1\"\n"
+            "#EXTINF:-1 tvg-id=\"a\",Header\nhttp://tv.example/a/index.m3u8\n"
+            "#EXTINF:-1 catchup=\"XC\" catchup-days=\"7\" catchup-correction=\"2.5\" tvg-shift=\"-3\",Own\n"
+            "http://tv.example/b\n"
+            "#EXTINF:-1 catchup-type=\"append\" catchup-source=\"&x={utc}\",Alias\nhttp://tv.example/c\n"),
+        (QStringList{u"flussonic|?arc={utc}|3|-1|0"_s, u"xc|?arc={utc}|7|2.5|-3"_s,
+                     u"append|&x={utc}|3|-1|0"_s}));
+    EXPECT_EQ(
+        archives("#EXTM3U catchup-days=\"9\"\n#EXTINF:-1 timeshift=\"4\",Old\nhttp://tv.example/d\n"
+                 "#EXTINF:-1 tvg-rec=\"2\",Rec\nhttp://tv.example/e\n#EXTINF:-1 "
+                 "catchup=\"vod\",Vod\nhttp://tv.example/f\n"
+                 "#EXTINF:-1 "
+                 "catchup=\"shift\",Default\nhttp://tv.example/g\n#EXTINF:-1,None\nhttp://tv.example/h\n"),
+        (QStringList{u"shift||4|0|0"_s, u"shift||2|0|0"_s, u"vod||-1|0|0"_s, u"shift||5|0|0"_s,
+                     u"||0|0|0"_s}));
+}

@@ -1,5 +1,6 @@
 #include "tools/CatalogTool.h"
 #include "net/PageFetcher.h"
+#include "playlists/CatalogLists.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempCatalog.h"
 #include "support/ToolRun.h"
@@ -138,3 +139,45 @@ TEST(CatalogTool, TheInstalledCommandUsesTheCurrentFolderAndTheProgramsExitCodes
 }
 
 } // namespace
+
+TEST(CatalogTool, SaysWhereAChannelsArchivePlaysAStretchFrom) {
+    TempCatalog db(TempCatalog::schemaSql());
+    ASSERT_EQ(
+        CatalogLists(db.path())
+            .import(MediaKind::Tv, {{u"tv.m3u"_s, "#EXTM3U\n#EXTINF:-1 catchup=\"shift\" catchup-days=\"3\","
+                                                  "Архив\nhttp://tv.example/ch.m3u8\n#EXTINF:-1,Без архива\n"
+                                                  "http://tv.example/live.m3u8\n"}})
+            .added,
+        2);
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const QString start = hourAgo.toString(u"yyyy-MM-ddTHH:mm"_s);
+    const QString end = hourAgo.addSecs(1800).toString(u"yyyy-MM-ddTHH:mm"_s);
+    const QString utc =
+        QString::number(QDateTime::fromString(start, u"yyyy-MM-ddTHH:mm"_s).toSecsSinceEpoch());
+
+    const ToolRun got = runTool({u"--db"_s, db.path(), u"catchup"_s, u"Архив"_s, start, u"--end"_s, end});
+    EXPECT_EQ(got.code, 0) << got.err.toStdString();
+    EXPECT_TRUE(got.out.startsWith(u"http://tv.example/ch.m3u8?utc="_s + utc + u"&lutc="_s))
+        << got.out.toStdString();
+
+    const QString weekAgo = QDateTime::currentDateTime().addDays(-7).toString(u"yyyy-MM-ddTHH:mm"_s);
+    const struct {
+        QStringList arguments;
+        int code;
+    } cases[] = {
+        {{u"catchup"_s, u"Нет такого"_s, start, u"--end"_s, end}, 1},
+        {{u"catchup"_s, u"Без архива"_s, start, u"--end"_s, end}, 1},
+        {{u"catchup"_s, u"Архив"_s, weekAgo, u"--end"_s, end}, 1}, // older than its three days
+        {{u"catchup"_s, u"Архив"_s, start}, 1},                    // the guide has no such programme
+        {{u"catchup"_s, u"Архив"_s}, 2},
+        {{u"catchup"_s, u"Архив"_s, u"вчера"_s}, 2},
+        {{u"catchup"_s, u"Архив"_s, start, u"--end"_s, start}, 2},
+        {{u"list"_s, u"tv"_s, u"--end"_s, end}, 2},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = runTool(QStringList{u"--db"_s, db.path()} + c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.arguments.join(u' ').toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+}
