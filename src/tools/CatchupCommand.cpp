@@ -41,7 +41,7 @@ std::optional<CatchupAddress::Stretch> programmeAt(const QString& catalogPath, c
     for (const Programme& programme :
          ProgrammeGuide(ProgrammeGuide::besideCatalog(catalogPath)).programmesOf(channel, start, start + 1))
         if (programme.start == start)
-            return CatchupAddress::Stretch{start - before, programme.stop + after, 0, {}};
+            return CatchupAddress::Stretch{start - before, programme.stop + after, 0, programme.catchupId};
     return std::nullopt;
 }
 

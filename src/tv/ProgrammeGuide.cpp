@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -34,7 +35,7 @@ CREATE TABLE IF NOT EXISTS sources (id INTEGER PRIMARY KEY, address TEXT UNIQUE 
 CREATE TABLE IF NOT EXISTS channels (source INTEGER NOT NULL, id TEXT NOT NULL, folded TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS channels_folded ON channels (folded);
 CREATE TABLE IF NOT EXISTS programmes (source INTEGER NOT NULL, channel TEXT NOT NULL,
-    start INTEGER NOT NULL, stop INTEGER NOT NULL, title TEXT NOT NULL);
+    start INTEGER NOT NULL, stop INTEGER NOT NULL, title TEXT NOT NULL, catchup_id TEXT);
 CREATE INDEX IF NOT EXISTS programmes_channel ON programmes (channel, start);
 )";
 
@@ -69,6 +70,10 @@ SQLite::Database& ProgrammeGuide::connection(bool create) const {
         db->exec("PRAGMA journal_mode = WAL");
         db->exec("PRAGMA synchronous = NORMAL");
         db->exec(schema);
+        // A guide written before programmes had their archive's ids gains the column.
+        SQLite::Statement has(*db, "SELECT 1 FROM pragma_table_info('programmes') WHERE name = 'catchup_id'");
+        if (!has.executeStep())
+            db->exec("ALTER TABLE programmes ADD COLUMN catchup_id TEXT");
         m_db = std::move(db);
         m_writable = true;
         return 0;
@@ -111,8 +116,8 @@ class SourceWriter {
 public:
     SourceWriter(SQLite::Database& db, std::int64_t source, qint64 oldestEnd)
         : m_channel(db, "INSERT INTO channels (source, id, folded) VALUES (?, ?, ?)"),
-          m_programme(db,
-                      "INSERT INTO programmes (source, channel, start, stop, title) VALUES (?, ?, ?, ?, ?)"),
+          m_programme(db, "INSERT INTO programmes (source, channel, start, stop, title, catchup_id) "
+                          "VALUES (?, ?, ?, ?, ?, ?)"),
           m_source(source), m_oldestEnd(oldestEnd) {}
 
     // A channel under its id and each of its names, folded, once.
@@ -143,6 +148,11 @@ public:
         m_programme.bind(3, std::int64_t{found.start});
         m_programme.bind(4, std::int64_t{found.stop});
         m_programme.bindNoCopy(5, title.constData());
+        const QByteArray catchupId = found.catchupId.toUtf8();
+        if (catchupId.isEmpty())
+            m_programme.bind(6);
+        else
+            m_programme.bindNoCopy(6, catchupId.constData());
         m_programme.exec();
         ++m_kept;
     }
@@ -270,14 +280,21 @@ QList<Programme> ProgrammeGuide::programmesOf(const CatalogChannel& channel, qin
                 return programmes;
             // Two guides may both have the channel: each start once.
             SQLite::Statement find(connection(),
-                                   "SELECT start, max(stop), title FROM programmes WHERE channel = ? "
+                                   "SELECT start, max(stop), title, * FROM programmes WHERE channel = ? "
                                    "AND stop > ? AND start < ? GROUP BY start ORDER BY start");
             find.bind(1, id.toStdString());
             find.bind(2, std::int64_t{from});
             find.bind(3, std::int64_t{until});
+            // The archive's id where the guide's file has the column (a file written before it
+            // was added has not).
+            int catchupColumn = -1;
+            for (int i = 3; i < find.getColumnCount(); ++i)
+                if (std::string_view(find.getColumnName(i)) == "catchup_id")
+                    catchupColumn = i;
             while (find.executeStep())
-                programmes.append(
-                    {find.getColumn(0).getInt64(), find.getColumn(1).getInt64(), textOf(find.getColumn(2))});
+                programmes.append({find.getColumn(0).getInt64(), find.getColumn(1).getInt64(),
+                                   textOf(find.getColumn(2)),
+                                   catchupColumn < 0 ? QString() : textOf(find.getColumn(catchupColumn))});
             return programmes;
         });
     } catch (const Failure&) {

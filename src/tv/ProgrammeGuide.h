@@ -19,6 +19,7 @@ struct Programme {
     qint64 start = 0;
     qint64 stop = 0;
     QString title;
+    QString catchupId; // the id the channel's archive knows it by (empty when none)
 };
 
 // How a guide source fared when it was last read.

@@ -259,6 +259,7 @@ private:
     int readProgramme() {
         GuideProgramme programme;
         programme.channel = attribute(m_reader, "channel");
+        programme.catchupId = attribute(m_reader, "catchup-id");
         const std::optional<qint64> start = XmltvReader::parseTime(rawAttribute(m_reader, "start"));
         const std::optional<qint64> stop = XmltvReader::parseTime(rawAttribute(m_reader, "stop"));
         bool russianTitle = false;

@@ -16,12 +16,14 @@ struct GuideChannel {
     QStringList names;
 };
 
-// A programme: its channel's id, its start and end (seconds since the epoch, UTC) and title.
+// A programme: its channel's id, its start and end (seconds since the epoch, UTC), title, and the
+// id its channel's archive knows it by (catch-up id; empty when the guide gives none).
 struct GuideProgramme {
     QString channel;
     qint64 start = 0;
     qint64 stop = 0;
     QString title;
+    QString catchupId;
 };
 
 // Reads an XMLTV programme guide as a stream (libxml2's text reader): the file is never held

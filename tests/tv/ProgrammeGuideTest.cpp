@@ -54,6 +54,9 @@ QByteArray sampleGuide(const QString& titleOfNow = u"Новости"_s, qint64 d
         xml += "<programme start=\"" + utcStamp(start, zone) + "\"";
         if (stop)
             xml += " stop=\"" + utcStamp(stop, zone) + "\"";
+        // The archive's id where the guide names one: here the first channel's.
+        if (QByteArray(channel) == "first")
+            xml += " catchup-id=\"arc-" + QByteArray::number(start) + "\"";
         xml += " channel=\"" + QByteArray(channel) +
                "\"><title lang=\"en\">Other</title><title lang=\"ru\">" + title.toHtmlEscaped().toUtf8() +
                "</title><desc>…</desc></programme>\n";
@@ -213,6 +216,8 @@ TEST_F(Guide, EachPackingGivesTheSameProgrammesInLocalTimeMatchedByIdAndByName) 
         QStringList shown;
         for (const Programme& programme : first)
             shown << GuidePage::span(programme) + u' ' + programme.title;
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(first[0].catchupId, u"arc-%1"_s.arg(first[0].start));
         EXPECT_EQ(shown, (QStringList{u"04:00–05:00 Новости"_s, u"05:00–05:30 Без конца"_s,
                                       u"05:30–06:00 Кино <b>&</b>"_s, u"04:00–05:00 Завтрашнее"_s}))
             << file.toStdString();
@@ -288,10 +293,10 @@ TEST_F(Guide, TheToolAddsUpdatesAndNamesChannelsWithoutProgrammes) {
 }
 
 TEST(GuidePage, ShowsNowNextAndLaterInTheThemesColoursWithEveryTextEscaped) {
-    const QList<Programme> programmes{{dayStart, dayStart + 3600, u"Утро <script>alert(1)</script>"_s},
-                                      {dayStart + 3600, dayStart + 7200, u"День & ночь"_s},
-                                      {dayStart + 7200, dayStart + 9000, u"Вечер"_s},
-                                      {dayStart + 86400, dayStart + 90000, u"Завтра утром"_s}};
+    const QList<Programme> programmes{{dayStart, dayStart + 3600, u"Утро <script>alert(1)</script>"_s, {}},
+                                      {dayStart + 3600, dayStart + 7200, u"День & ночь"_s, {}},
+                                      {dayStart + 7200, dayStart + 9000, u"Вечер"_s, {}},
+                                      {dayStart + 86400, dayStart + 90000, u"Завтра утром"_s, {}}};
     const ThemePalette& palette = ThemeCatalog::palette(ThemeCatalog::names().value(3));
     const QString page = GuidePage::html({u"Канал \"1\" <i>"_s, QByteArray("\x89PNG"), u"image/png"_s},
                                          programmes, palette, dayStart + 900);
