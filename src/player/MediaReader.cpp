@@ -220,7 +220,8 @@ void MediaReader::request(Read& read) {
     // inside the user's network (DNS rebinding). The name still goes as the Host and to TLS
     // (its name and certificate). Through a proxy, the proxy connects.
     QUrl connectTo = read.url;
-    if (read.addressAt < read.addresses.size() && QHostAddress(read.url.host()).isNull() &&
+    if (read.addressAt < read.addresses.size() && !read.addresses[read.addressAt].isNull() &&
+        QHostAddress(read.url.host()).isNull() &&
         PlaybackProxy::forAddress(read.url).type() == QNetworkProxy::NoProxy)
         connectTo.setHost(read.addresses[read.addressAt].toString());
     QNetworkRequest request(connectTo);

@@ -380,7 +380,8 @@ TEST_F(MediaReaderTest, ReadsTheWayTheViewGoesToTheNetwork) {
     ForwardingProxy proxy;
     qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
     reader.setResolver([](const QString& host, const auto& found) {
-        found(host == u"tv.test"_s ? QList<QHostAddress>{QHostAddress::LocalHost} : QList<QHostAddress>());
+        found(host == u"tv.test"_s ? QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)}
+                                   : QList<QHostAddress>());
     });
     const QString far = u"http://tv.test:%1/live.m3u8"_s.arg(attacker.port());
     const Outcome live = read(reader, far, {{u"text"_s, true}});
@@ -400,7 +401,7 @@ TEST_F(MediaReaderTest, AsksTheAddressItsCheckFoundNotANewLookUp) {
     // nothing. No system resolver knows this name; the first address takes no connection.
     reader.setResolver([](const QString& host, const auto& found) {
         found(host == u"station.test"_s
-                  ? QList<QHostAddress>{QHostAddress(u"127.0.0.2"_s), QHostAddress::LocalHost}
+                  ? QList<QHostAddress>{QHostAddress(u"127.0.0.2"_s), QHostAddress(QHostAddress::LocalHost)}
                   : QList<QHostAddress>());
     });
     reader.treatAsPublic(attacker.port());

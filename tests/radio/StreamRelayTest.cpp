@@ -235,7 +235,8 @@ TEST_F(StreamRelayTest, ReadsStationsTheWayTheViewGoesToTheNetwork) {
     station.routeRaw("/live", "ICY 200 OK\r\n\r\n" + audio(1000, 2));
     // A station of the Internet by its name, which only the proxy resolves here.
     reader.setResolver([](const QString& host, const auto& found) {
-        found(host == u"radio.test"_s ? QList<QHostAddress>{QHostAddress::LocalHost} : QList<QHostAddress>());
+        found(host == u"radio.test"_s ? QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)}
+                                      : QList<QHostAddress>());
     });
     reader.treatAsPublic(station.port());
     const QString far = u"http://radio.test:%1/live"_s.arg(station.port());
