@@ -5,6 +5,7 @@
 #include "base/Dialogs.h"
 #include "base/PageSource.h"
 #include "base/StreamHeaders.h"
+#include "catalog/CatalogFile.h"
 #include "catalog/CurrentItems.h"
 #include "player/PlayerPage.h"
 #include "player/VideoPlayerFallback.h"
@@ -54,6 +55,12 @@ void PlayCommand::playCurrent(MediaKind kind, const CurrentItems& current) {
 
 void PlayCommand::playTv(const QString& fragment) {
     guarded([&] { m_page.writeAndShow(fragment, playedRow(MediaKind::Tv, fragment)); });
+}
+
+void PlayCommand::playArchive(const QString& fragment, const QString& archiveAddress) {
+    guarded([&] {
+        m_page.writeAndShow(CatalogFile::tvFragment(archiveAddress), playedRow(MediaKind::Tv, fragment));
+    });
 }
 
 void PlayCommand::playRadio(const QString& address, const QString& name) {

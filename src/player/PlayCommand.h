@@ -25,6 +25,11 @@ public:
     void playCurrent(MediaKind kind, const CurrentItems& current);
     // The channel's stored fragment is the page, written exactly as held.
     void playTv(const QString& fragment);
+    // A stretch of a TV row's archive (its address made by the channel's catch-up): the page is
+    // the archive's own <video>, while the row the view reads for stays the channel's, so the
+    // archive is held to the live stream's rules (its host the row's own or one on the Internet)
+    // and gets the row's headers on the row's own host.
+    void playArchive(const QString& fragment, const QString& archiveAddress);
     // A Windows Media Player page for the stream.
     void playRadio(const QString& address, const QString& name);
 

@@ -115,6 +115,20 @@ TEST_F(PlayCommandTest, TvFragmentIsWrittenExactlyAsHeld) {
     EXPECT_EQ(view.targets.size(), 2);
 }
 
+TEST_F(PlayCommandTest, AnArchivePlaysAsItsChannelsRow) {
+    // The page plays the archive; the view reads for the channel's row, with its kept headers.
+    const QString row = u"<video controls autoplay src=\"http://tv.example/ch.m3u8\"></video>"_s;
+    play.setPlayedRow(
+        [](MediaKind, const QString& text) -> QString { return text + u" (with its headers)"_s; });
+    play.playArchive(row, u"http://tv.example/ch.m3u8?utc=1&lutc=2&a=\"b\""_s);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
+    EXPECT_EQ(pageBytes(mainHtml),
+              "<video controls autoplay "
+              "src=\"http://tv.example/ch.m3u8?utc=1&amp;lutc=2&amp;a=&quot;b&quot;\"></video>");
+    ASSERT_EQ(view.rows.size(), 1);
+    EXPECT_EQ(view.rows[0], std::pair(QString(row + u" (with its headers)"_s), BrowserView::RowKind::Item));
+}
+
 TEST_F(PlayCommandTest, RadioGoesThroughItsHolder) {
     play.playRadio(u"mms://127.0.0.1/a"_s, u"Станция\nдва"_s);
     EXPECT_EQ(play.radioPageHtml().text(),
