@@ -1,14 +1,10 @@
 #include "player/MediaReader.h"
 
-#include "net/NetworkRange.h"
 #include "net/PlaybackProxy.h"
 #include "player/MediaAnswer.h"
 
-#include <QHostInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -40,18 +36,6 @@ struct MediaReader::Read {
     qsizetype addressAt = 0;
 };
 
-namespace {
-
-int effectivePort(const QUrl& address) {
-    return address.port(address.scheme() == u"https"_s ? 443 : 80);
-}
-
-QString hostAndPort(const QUrl& address) {
-    return address.host().toLower() + u':' + QString::number(effectivePort(address));
-}
-
-} // namespace
-
 MediaReader::MediaReader(QObject* parent) : QObject(parent) {
     // The view's own way to the network, never the proxy of the program's downloads.
     m_network.setProxyFactory(new PlaybackProxy::Factory);
@@ -64,14 +48,7 @@ MediaReader::~MediaReader() {
 
 void MediaReader::startPage(const QString& rowText) {
     endPage();
-    m_stream = RowStream::of(rowText);
-    static const QRegularExpression addresses(u"https?://[^\\s\"'<>\\\\]+"_s,
-                                              QRegularExpression::CaseInsensitiveOption);
-    for (auto it = addresses.globalMatch(rowText); it.hasNext();) {
-        const QUrl named(it.next().captured(), QUrl::TolerantMode);
-        if (named.isValid() && !named.host().isEmpty())
-            m_namedHosts.insert(hostAndPort(named));
-    }
+    m_access.startPage(rowText);
 }
 
 void MediaReader::endPage() {
@@ -80,12 +57,7 @@ void MediaReader::endPage() {
         finish(*read, u"the page was left"_s);
     m_reads.clear();
     m_waiting.clear();
-    m_namedHosts.clear();
-    m_stream = {};
-}
-
-void MediaReader::treatAsPublic(quint16 loopbackPort) {
-    m_publicPorts.insert(loopbackPort);
+    m_access.endPage();
 }
 
 int MediaReader::open(const QString& address, const QVariantMap& options) {
@@ -128,91 +100,19 @@ void MediaReader::begin(Read& read) {
         if (const auto read = weak.lock())
             finish(*read, u"no answer for %1 s"_s.arg(m_limits.silence.count() / 1000.0));
     });
-    check(read.url, this,
-          [this, weak](const QString& refusal, bool inside, const QList<QHostAddress>& addresses) {
-              const auto read = weak.lock();
-              if (!read || read->ended)
-                  return;
-              read->inside = inside;
-              read->addresses = addresses;
-              read->addressAt = 0;
-              if (refusal.isEmpty())
-                  request(*read);
-              else
-                  finish(*read, refusal);
-          });
-}
-
-void MediaReader::check(const QUrl& address, QObject* context, const Checked& then) {
-    if (!address.isValid() || (address.scheme() != u"http"_s && address.scheme() != u"https"_s) ||
-        address.host().isEmpty()) {
-        then(u"not an http or https address"_s, false, {});
-        return;
-    }
-    // Plain http to the https port gets no answer but a wait; the ports of other protocols
-    // (mail, file sharing …) are refused as the engine refuses them.
-    if (address.scheme() == u"http"_s && address.port() == 443) {
-        then(u"plain http to the https port"_s, false, {});
-        return;
-    }
-    static const QSet<int> otherProtocols = {
-        1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,   37,   42,   43,
-        53,   69,   77,   79,   87,   95,   101,  102,  103,  104,  109,  110,  111,  113,  115,  117,
-        119,  123,  135,  137,  139,  143,  161,  179,  389,  427,  465,  512,  513,  514,  515,  526,
-        530,  531,  532,  540,  548,  554,  556,  563,  587,  601,  636,  989,  990,  993,  995,  1719,
-        1720, 1723, 2049, 3659, 4045, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6697, 10080};
-    if (otherProtocols.contains(address.port())) {
-        then(u"the port of another protocol"_s, false, {});
-        return;
-    }
-    const auto judge = [this, address, then](const QList<QHostAddress>& addresses) {
-        const bool inside = isInside(address, addresses);
-        if (inside && !isNamed(address))
-            then(u"an address inside the user's network that the played row does not name"_s, true,
-                 addresses);
-        else
-            then(QString(), inside, addresses);
-    };
-    const QHostAddress literal(address.host());
-    if (!literal.isNull()) {
-        judge({literal});
-        return;
-    }
-    const auto found = [then, judge](const QList<QHostAddress>& addresses) {
-        if (addresses.isEmpty())
-            then(u"the host name cannot be resolved"_s, false, {});
-        else
-            judge(addresses);
-    };
-    if (m_resolver) {
-        m_resolver(address.host(),
-                   [guard = QPointer<QObject>(context), found](const QList<QHostAddress>& addresses) {
-                       if (guard)
-                           found(addresses);
+    m_access.check(read.url, this,
+                   [this, weak](const QString& refusal, bool inside, const QList<QHostAddress>& addresses) {
+                       const auto read = weak.lock();
+                       if (!read || read->ended)
+                           return;
+                       read->inside = inside;
+                       read->addresses = addresses;
+                       read->addressAt = 0;
+                       if (refusal.isEmpty())
+                           request(*read);
+                       else
+                           finish(*read, refusal);
                    });
-        return;
-    }
-    QHostInfo::lookupHost(address.host(), context, [found](const QHostInfo& info) {
-        found(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
-    });
-}
-
-bool MediaReader::isInside(const QUrl& address, const QList<QHostAddress>& addresses) const {
-    for (const QHostAddress& one : addresses)
-        if (isInsideNetwork(one) &&
-            !(one.isLoopback() && m_publicPorts.contains(static_cast<quint16>(effectivePort(address)))))
-            return true;
-    return false;
-}
-
-QString MediaReader::refusalOfPeer(const QUrl& address, const QHostAddress& peer) const {
-    return isInside(address, {peer}) && !isNamed(address)
-               ? u"connected inside the user's network, where the played row names no such host"_s
-               : QString();
-}
-
-bool MediaReader::isNamed(const QUrl& address) const {
-    return m_namedHosts.contains(hostAndPort(address));
 }
 
 void MediaReader::request(Read& read) {
@@ -235,11 +135,11 @@ void MediaReader::request(Read& read) {
     // of checked redirects asked a chain's later hops more than once.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", "*/*");
-    if (m_stream.isFor(read.url)) {
-        if (!m_stream.headers.referer.isEmpty())
-            request.setRawHeader("Referer", m_stream.headers.referer.toUtf8());
-        if (!m_stream.headers.userAgent.isEmpty())
-            request.setRawHeader("User-Agent", m_stream.headers.userAgent.toUtf8());
+    if (m_access.rowStream().isFor(read.url)) {
+        if (!m_access.rowStream().headers.referer.isEmpty())
+            request.setRawHeader("Referer", m_access.rowStream().headers.referer.toUtf8());
+        if (!m_access.rowStream().headers.userAgent.isEmpty())
+            request.setRawHeader("User-Agent", m_access.rowStream().headers.userAgent.toUtf8());
     }
     if (read.from >= 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(read.from) + '-' +
@@ -274,23 +174,24 @@ void MediaReader::follow(Read& read, const QUrl& target) {
     read.silence->start();
     // Between http and https either way: streams move like that (each hop is checked).
     std::weak_ptr<Read> weak = m_reads.value(read.number);
-    check(target, this,
-          [this, weak, target](const QString& refusal, bool inside, const QList<QHostAddress>& addresses) {
-              const auto read = weak.lock();
-              if (!read || read->ended)
-                  return;
-              if (!refusal.isEmpty()) {
-                  finish(*read, refusal);
-              } else if (inside && !read->inside) {
-                  finish(*read, u"a redirect from the Internet into the user's network"_s);
-              } else {
-                  read->inside = inside;
-                  read->addresses = addresses;
-                  read->addressAt = 0;
-                  read->url = target;
-                  request(*read);
-              }
-          });
+    m_access.check(
+        target, this,
+        [this, weak, target](const QString& refusal, bool inside, const QList<QHostAddress>& addresses) {
+            const auto read = weak.lock();
+            if (!read || read->ended)
+                return;
+            if (!refusal.isEmpty()) {
+                finish(*read, refusal);
+            } else if (inside && !read->inside) {
+                finish(*read, u"a redirect from the Internet into the user's network"_s);
+            } else {
+                read->inside = inside;
+                read->addresses = addresses;
+                read->addressAt = 0;
+                read->url = target;
+                request(*read);
+            }
+        });
 }
 
 void MediaReader::drain(Read& read) {

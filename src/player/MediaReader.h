@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/StreamHeaders.h"
+#include "player/MediaAccess.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -8,7 +8,6 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -24,10 +23,9 @@ class QTimer;
 // web channel of the script's isolated world alone, so the page's markup and scripts never see
 // it, and no address or key of it ever passes through the page.
 //
-// It reads only what a player reads, and only within bounds: http and https; each address
-// and every redirect hop checked before it is asked for; an address inside the user's own
-// network (loopback, private ranges, link-local) only when the catalog row being played names
-// that very host and port, and never by a redirect from the Internet; answers that are playlists or media, by
+// It reads only what a player reads, and only within bounds: each address and every redirect hop
+// checked before it is asked for (MediaAccess), and never by a redirect from the Internet into
+// the user's network; answers that are playlists or media, by
 // their first bytes or their type; a few readers at once, the rest waiting; at most a fixed amount in flight
 // over all readers; an answer ended after a time without a byte or past its size cap. Answers are handed over
 // in pieces as they come, and a reader whose piece has not been taken yet reads no more from the network.
@@ -58,29 +56,12 @@ public:
     // Ends every read; nothing is named any longer (a page of another site is shown).
     void endPage();
 
-    // The stream the shown row names and the headers it wants.
-    [[nodiscard]] const RowStream& rowStream() const { return m_stream; }
-    // Calls `then` (in context) with why address may not be read, empty when it may, and the
-    // addresses its host was found at (the one to connect to first): the checks every read and
-    // redirect hop of this reader passes, for other readers of the page's media (the stream relay).
-    using Checked =
-        std::function<void(const QString& refusal, bool inside, const QList<QHostAddress>& addresses)>;
-    void checkAddress(const QUrl& address, QObject* context, const Checked& then) {
-        check(address, context, then);
-    }
+    // What this page's readers may read, for other readers of the page's media (the stream relay).
+    [[nodiscard]] const MediaAccess& access() const { return m_access; }
 
-    // Why a connection for address that reached peer may not be used, empty when it may: the
-    // name may have been looked up again on connecting and have answered another address than
-    // the check's (DNS rebinding), so what was connected to is judged by the same rule.
-    [[nodiscard]] QString refusalOfPeer(const QUrl& address, const QHostAddress& peer) const;
-
-    // Tests only: a loopback port whose server stands for a site on the public Internet.
-    void treatAsPublic(quint16 loopbackPort);
-    // Tests only: looks host names up instead of the system's resolver (calls found with the
-    // addresses, none when the name is unknown).
-    using Resolver =
-        std::function<void(const QString& host, const std::function<void(QList<QHostAddress>)>& found)>;
-    void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
+    // Tests only: see MediaAccess.
+    void treatAsPublic(quint16 loopbackPort) { m_access.treatAsPublic(loopbackPort); }
+    void setResolver(MediaAccess::Resolver resolver) { m_access.setResolver(std::move(resolver)); }
     Limits& limits() { return m_limits; }
     // Bytes received and not yet finished over all reads (what the in-flight cap counts).
     [[nodiscard]] qint64 bytesInFlight() const { return m_inFlight; }
@@ -115,22 +96,14 @@ private:
     // key through. False when it ended the read.
     bool checkHead(Read& read, bool whole, bool failed);
     void finish(Read& read, const QString& error);
-    // Calls then with why address may not be read (empty when it may) and whether it is
-    // inside the user's network.
-    void check(const QUrl& address, QObject* context, const Checked& then);
     // Asks for the read's address (again after a redirect) as the check let it.
     void follow(Read& read, const QUrl& target);
-    [[nodiscard]] bool isInside(const QUrl& address, const QList<QHostAddress>& addresses) const;
-    [[nodiscard]] bool isNamed(const QUrl& address) const;
 
     QNetworkAccessManager m_network;
     Limits m_limits;
     QHash<int, std::shared_ptr<Read>> m_reads;
     QList<int> m_waiting;
-    QSet<QString> m_namedHosts;
-    RowStream m_stream;
-    QSet<quint16> m_publicPorts;
-    Resolver m_resolver;
+    MediaAccess m_access;
     qint64 m_inFlight = 0;
     int m_active = 0;
     int m_lastRead = 0;
