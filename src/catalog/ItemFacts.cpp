@@ -24,6 +24,13 @@ QString textOf(const SQLite::Column& column) {
     return column.isNull() ? QString() : QString::fromUtf8(column.getText());
 }
 
+// Whether the facts' table has a column (an older table lacks the later ones).
+bool hasColumn(SQLite::Database& db, const char* column) {
+    SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('itemfacts') WHERE name = ?");
+    has.bind(1, column);
+    return has.executeStep();
+}
+
 // The tables, made when missing; a table of an earlier version that knew only logos gains the
 // channels' columns.
 void prepareTables(SQLite::Database& db) {
@@ -31,9 +38,7 @@ void prepareTables(SQLite::Database& db) {
             "logo TEXT(2048), PRIMARY KEY (kind, address))");
     for (const char* column : {"guide_id", "guide_name", "channel_group", "referer", "user_agent", "catchup",
                                "catchup_source", "catchup_days", "catchup_correction", "tvg_shift"}) {
-        SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('itemfacts') WHERE name = ?");
-        has.bind(1, column);
-        if (!has.executeStep())
+        if (!hasColumn(db, column))
             db.exec("ALTER TABLE itemfacts ADD COLUMN " + std::string(column) + " TEXT");
     }
     db.exec("CREATE TABLE IF NOT EXISTS guidesources (address TEXT PRIMARY KEY NOT NULL, "
@@ -196,8 +201,7 @@ StreamHeaders ItemFacts::headersOf(MediaKind kind, const QString& address) const
     return withReader(m_path, "itemfacts", [&](SQLite::Database& db) {
         StreamHeaders headers;
         // An older table has no such columns: it knows no headers.
-        SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('itemfacts') WHERE name = 'user_agent'");
-        if (!has.executeStep())
+        if (!hasColumn(db, "user_agent"))
             return headers;
         SQLite::Statement find(db,
                                "SELECT referer, user_agent FROM itemfacts WHERE kind = ? AND address = ?");
@@ -212,8 +216,7 @@ StreamHeaders ItemFacts::headersOf(MediaKind kind, const QString& address) const
 QHash<QString, StreamHeaders> ItemFacts::allHeaders(MediaKind kind) const {
     return withReader(m_path, "itemfacts", [&](SQLite::Database& db) {
         QHash<QString, StreamHeaders> all;
-        SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('itemfacts') WHERE name = 'user_agent'");
-        if (!has.executeStep())
+        if (!hasColumn(db, "user_agent"))
             return all;
         SQLite::Statement find(db, "SELECT address, referer, user_agent FROM itemfacts WHERE kind = ? AND "
                                    "(referer IS NOT NULL OR user_agent IS NOT NULL)");
@@ -226,6 +229,16 @@ QHash<QString, StreamHeaders> ItemFacts::allHeaders(MediaKind kind) const {
 
 QString ItemFacts::playedRow(MediaKind kind, const QString& rowText) const {
     return withHeaders(kind, rowText, [&](const QString& address) { return headersOf(kind, address); });
+}
+
+QStringList ItemFacts::playedRows(MediaKind kind, const QStringList& rowTexts) const {
+    const QHash<QString, StreamHeaders> kept = allHeaders(kind);
+    const auto headersOf = [&](const QString& stream) { return kept.value(stream); };
+    QStringList played;
+    played.reserve(rowTexts.size());
+    for (const QString& text : rowTexts)
+        played << withHeaders(kind, text, headersOf);
+    return played;
 }
 
 QString ItemFacts::withHeaders(MediaKind kind, const QString& rowText,

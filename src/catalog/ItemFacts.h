@@ -48,11 +48,8 @@ public:
     // are kept here rather than in the row (they would lengthen it past its column). Rows
     // without such headers, and rows that carry their own, come back as they are.
     [[nodiscard]] QString playedRow(MediaKind kind, const QString& rowText) const;
-    // The headers of every stream of a kind that has some, by address (one read for a whole list).
-    [[nodiscard]] QHash<QString, StreamHeaders> allHeaders(MediaKind kind) const;
-    // playedRow with the headers looked up by headersOf(address).
-    [[nodiscard]] static QString withHeaders(MediaKind kind, const QString& rowText,
-                                             const std::function<StreamHeaders(const QString&)>& headersOf);
+    // playedRow for each of a list's rows, in one read of the facts.
+    [[nodiscard]] QStringList playedRows(MediaKind kind, const QStringList& rowTexts) const;
     // The TV list's channels with what is known of each, in the list's order. Throws Failure.
     [[nodiscard]] QList<CatalogChannel> tvChannels() const;
 
@@ -82,5 +79,11 @@ public:
     };
 
 private:
+    // The headers of every stream of a kind that has some, by address.
+    [[nodiscard]] QHash<QString, StreamHeaders> allHeaders(MediaKind kind) const;
+    // A row's text with the headers headersOf(its stream's address) gives.
+    [[nodiscard]] static QString withHeaders(MediaKind kind, const QString& rowText,
+                                             const std::function<StreamHeaders(const QString&)>& headersOf);
+
     QString m_path;
 };

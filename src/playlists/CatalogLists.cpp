@@ -66,14 +66,15 @@ bool CatalogLists::addStation(const QString& title, const QString& address, cons
 QByteArray CatalogLists::exportList(MediaKind kind, ListFormat format, QList<CatalogProblem>& warnings) {
     const QList<CatalogRow> all = rows(kind);
     PlaylistWriter playlist(format);
-    const QHash<QString, StreamHeaders> kept = ItemFacts(path()).allHeaders(kind);
+    QStringList texts;
+    for (const CatalogRow& row : all)
+        texts << row.address;
+    // The headers a list named go back into the list, from beside the row where they are kept.
+    const QStringList played = ItemFacts(path()).playedRows(kind, texts);
     for (qsizetype i = 0; i < all.size(); ++i) {
         const CatalogRow& row = all[i];
-        // The headers a list named go back into the list, from beside the row where they are kept.
-        const QString played = ItemFacts::withHeaders(
-            kind, row.address, [&](const QString& stream) { return kept.value(stream); });
         const HeadedAddress address =
-            kind == MediaKind::Tv ? streamOfTvFragment(played) : HeadedAddress::split(played);
+            kind == MediaKind::Tv ? streamOfTvFragment(played[i]) : HeadedAddress::split(played[i]);
         if (address.address.isEmpty()) {
             warnings.append(
                 {path(), static_cast<int>(i + 1),

@@ -72,12 +72,13 @@ int readArguments(const QStringList& arguments, CheckRequest& request, QIODevice
 // Runs the check to its end, its progress on `err` when that is a terminal.
 QList<CheckResult> check(const CheckRequest& request, const QList<CatalogRow>& rows,
                          const ChannelCheck::Options& options, QIODevice& err, bool errIsTerminal) {
-    QList<CheckTarget> targets;
-    // Each stream is asked with the headers its list named, kept beside its row.
-    const QHash<QString, StreamHeaders> headers = ItemFacts(request.db).allHeaders(request.kind);
-    const auto headersOf = [&](const QString& stream) { return headers.value(stream); };
+    QStringList texts;
     for (const CatalogRow& row : rows)
-        targets << CheckTarget::ofRow(ItemFacts::withHeaders(request.kind, row.address, headersOf));
+        texts << row.address;
+    // Each stream is asked with the headers its list named, kept beside its row.
+    QList<CheckTarget> targets;
+    for (const QString& played : ItemFacts(request.db).playedRows(request.kind, texts))
+        targets << CheckTarget::ofRow(played);
     ChannelCheck checking(options);
     QEventLoop loop;
     QObject::connect(&checking, &ChannelCheck::finished, &loop, &QEventLoop::quit);

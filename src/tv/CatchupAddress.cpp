@@ -1,6 +1,7 @@
 #include "tv/CatchupAddress.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -48,30 +49,12 @@ CatchupAddress::Result xtream(const QString& stream) {
 // FMT's letters Y m d H M S as fields of the local time; other characters as they are.
 QString formatted(qint64 seconds, QStringView format) {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+    static const QHash<QChar, QString> fields = {{u'Y', u"yyyy"_s}, {u'm', u"MM"_s}, {u'd', u"dd"_s},
+                                                 {u'H', u"HH"_s},   {u'M', u"mm"_s}, {u'S', u"ss"_s}};
     QString out;
     for (const QChar c : format) {
-        switch (c.unicode()) {
-        case 'Y':
-            out += local.toString(u"yyyy"_s);
-            break;
-        case 'm':
-            out += local.toString(u"MM"_s);
-            break;
-        case 'd':
-            out += local.toString(u"dd"_s);
-            break;
-        case 'H':
-            out += local.toString(u"HH"_s);
-            break;
-        case 'M':
-            out += local.toString(u"mm"_s);
-            break;
-        case 'S':
-            out += local.toString(u"ss"_s);
-            break;
-        default:
-            out += c;
-        }
+        const auto field = fields.constFind(c);
+        out += field == fields.cend() ? QString(c) : local.toString(*field);
     }
     return out;
 }

@@ -35,14 +35,12 @@ void ListCheck::start(MediaKind kind, const Query& list, const QString& proxyHos
     m_kind = kind;
     m_cancelled = false;
     m_addresses.clear();
-    QList<CheckTarget> targets;
-    // Each stream is asked with the headers its list named, kept beside its row.
-    const QHash<QString, StreamHeaders> headers = ItemFacts(m_catalogPath).allHeaders(kind);
-    const auto headersOf = [&](const QString& stream) { return headers.value(stream); };
-    for (int row = 0, rows = list.recordCount(); row < rows; ++row) {
+    for (int row = 0, rows = list.recordCount(); row < rows; ++row)
         m_addresses << list.address(row);
-        targets << CheckTarget::ofRow(ItemFacts::withHeaders(kind, m_addresses.last(), headersOf));
-    }
+    // Each stream is asked with the headers its list named, kept beside its row.
+    QList<CheckTarget> targets;
+    for (const QString& played : ItemFacts(m_catalogPath).playedRows(kind, m_addresses))
+        targets << CheckTarget::ofRow(played);
     ChannelCheck::Options options;
     options.proxyHost = proxyHost;
     options.proxyPort = proxyPort;
