@@ -282,31 +282,41 @@ TEST_F(HostileMarkup, EndlessPlaylistsCannotExhaustMemory) {
         << "the playlists were never read";
     ProcessMemory peak = before;
     qint64 peakAt = 0; // ms after the page was shown
+    qint64 mostHeap = before.heapInUse;
     qint64 mostInFlight = 0;
     int mostReaders = 0;
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         QTest::qWait(100);
-        if (const ProcessMemory now = ProcessMemory::now(); now.resident > peak.resident) {
+        const ProcessMemory now = ProcessMemory::now();
+        if (now.resident > peak.resident) {
             peak = now;
             peakAt = 15000 - deadline.remainingTime();
         }
+        mostHeap = std::max(mostHeap, now.heapInUse);
         mostInFlight = std::max(mostInFlight, reader.bytesInFlight());
         mostReaders = std::max(mostReaders, reader.activeReaders());
     }
     QObject::disconnect(loading);
     std::printf("[ memory ] before %.0f MiB, peak %.0f MiB after %lld ms (growth %.0f MiB: anonymous %+.0f, "
-                "files %+.0f, shared %+.0f); in flight at most %.1f MiB, %d readers at once; the page loaded "
-                "after %lld ms\n",
+                "files %+.0f, shared %+.0f); live heap %.0f MiB, at most %+.0f; in flight at most %.1f MiB, "
+                "%d readers at once; the page loaded after %lld ms\n",
                 before.resident / 1024.0, peak.resident / 1024.0, static_cast<long long>(peakAt),
                 (peak.resident - before.resident) / 1024.0, (peak.anonymous - before.anonymous) / 1024.0,
                 (peak.files - before.files) / 1024.0, (peak.shared - before.shared) / 1024.0,
-                mostInFlight / 1048576.0, mostReaders, static_cast<long long>(loadedAt));
+                before.heapInUse / 1024.0, (mostHeap - before.heapInUse) / 1024.0, mostInFlight / 1048576.0,
+                mostReaders, static_cast<long long>(loadedAt));
     EXPECT_LE(mostReaders, 6);
     EXPECT_LE(mostInFlight, 64 * 1024 * 1024);
-    // A sanitizer's allocator keeps freed memory aside for a while: the growth says nothing there.
+    // What the process holds is its live heap. The resident size adds what the allocator keeps of
+    // freed memory in its arenas (one per busy thread, up to eight per core), and the engine's
+    // threads free 200 KiB messages by the hundred here: resident growth was 40-65 MiB on a
+    // two-core machine and 323 MiB once on a busier one. So the live heap is held to the bound, and
+    // the resident size only to what exhausting memory would mean. A sanitizer's allocator keeps
+    // freed memory aside for a while: neither figure says anything there.
     if (!sanitizerAllocator) {
-        EXPECT_LT((peak.resident - before.resident) / 1024.0, 256);
+        EXPECT_LT((mostHeap - before.heapInUse) / 1024.0, 256);
+        EXPECT_LT((peak.resident - before.resident) / 1024.0, 1024);
     }
 }
 

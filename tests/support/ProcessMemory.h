@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <malloc.h>
+
 // The test process's memory as the kernel tells it in /proc/self/status, in KiB; -1 where it
 // does not say.
 struct ProcessMemory {
@@ -13,12 +15,17 @@ struct ProcessMemory {
     qint64 anonymous = -1; // RssAnon
     qint64 files = -1;     // RssFile
     qint64 shared = -1;    // RssShmem
+    // What the C allocator has handed out and not had back: the process's live heap, without
+    // what its arenas keep of freed memory (more arenas, and more kept, with more cores).
+    qint64 heapInUse = -1;
 
     static ProcessMemory now() {
         ProcessMemory memory;
         QFile status(QStringLiteral("/proc/self/status"));
         if (!status.open(QIODevice::ReadOnly))
             return memory;
+        const struct mallinfo2 heap = ::mallinfo2();
+        memory.heapInUse = static_cast<qint64>((heap.uordblks + heap.hblkhd) / 1024);
         for (const QByteArray& line : status.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             if (fields.size() < 2)
