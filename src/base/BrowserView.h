@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // An embedded HTML view. navigate() hands over a target (a file path, an http
 // address or "about:blank") and returns at once; loading happens inside the view.
@@ -23,4 +24,9 @@ public:
     // Shows a page the program made itself (no file is written for it): markup without script,
     // whose pictures are data: addresses. Views that cannot show one ignore it.
     virtual void showGenerated(const QString& html) { (void)html; }
+    // A page the program made may link to the program itself: "kvelto:WHAT". The user's click on
+    // such a link (or Enter on it) hands WHAT to `onLink`, from the event loop; the link goes
+    // nowhere. Links of that form on any other page do nothing. Views that show no generated pages ignore it.
+    using ProgramLink = std::function<void(const QString& what)>;
+    virtual void setOnProgramLink(ProgramLink onLink) { (void)onLink; }
 };

@@ -57,7 +57,9 @@ void PlayCommand::playTv(const QString& fragment) {
     guarded([&] { m_page.writeAndShow(fragment, playedRow(MediaKind::Tv, fragment)); });
 }
 
-void PlayCommand::playArchive(const QString& fragment, const QString& archiveAddress) {
+void PlayCommand::playArchive(const QString& title, const QString& fragment, const QString& archiveAddress) {
+    if (m_onPlaying)
+        m_onPlaying(MediaKind::Tv, title, fragment);
     guarded([&] {
         m_page.writeAndShow(CatalogFile::tvFragment(archiveAddress), playedRow(MediaKind::Tv, fragment));
     });

@@ -29,7 +29,7 @@ public:
     // the archive's own <video>, while the row the view reads for stays the channel's, so the
     // archive is held to the live stream's rules (its host the row's own or one on the Internet)
     // and gets the row's headers on the row's own host.
-    void playArchive(const QString& fragment, const QString& archiveAddress);
+    void playArchive(const QString& title, const QString& fragment, const QString& archiveAddress);
     // A Windows Media Player page for the stream.
     void playRadio(const QString& address, const QString& name);
 

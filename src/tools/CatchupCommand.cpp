@@ -3,9 +3,8 @@
 #include "base/Failure.h"
 #include "catalog/CatalogFile.h"
 #include "catalog/ItemFacts.h"
-#include "settings/IniFile.h"
 #include "tools/ToolOutput.h"
-#include "tv/CatchupAddress.h"
+#include "tv/ArchivePlay.h"
 #include "tv/ProgrammeGuide.h"
 
 #include <QDateTime>
@@ -29,20 +28,6 @@ qint64 localTime(const QString& text) {
 int nothing(QIODevice& err, const QString& why) {
     say(err, why);
     return failed;
-}
-
-// The stretch of the guide's programme that starts at `start`, padded; nothing when the guide
-// has no such programme.
-std::optional<CatchupAddress::Stretch> programmeAt(const QString& catalogPath, const CatalogChannel& channel,
-                                                   qint64 start, const QString& configPath) {
-    const IniFile settings(configPath);
-    const qint64 before = qMax(0, settings.ReadInteger(u"Catchup"_s, u"before"_s, 5)) * 60LL;
-    const qint64 after = qMax(0, settings.ReadInteger(u"Catchup"_s, u"after"_s, 15)) * 60LL;
-    for (const Programme& programme :
-         ProgrammeGuide(ProgrammeGuide::besideCatalog(catalogPath)).programmesOf(channel, start, start + 1))
-        if (programme.start == start)
-            return CatchupAddress::Stretch{start - before, programme.stop + after, 0, programme.catchupId};
-    return std::nullopt;
 }
 
 } // namespace
@@ -70,21 +55,18 @@ int CatchupCommand::run(const QString& catalogPath, const QStringList& words, co
                                      ItemFacts(catalogPath).channelOf(MediaKind::Tv, stream)};
         if (channel.attributes.catchup.isEmpty())
             return nothing(err, u"у канала «%1» нет архива"_s.arg(words[0]));
-        std::optional<CatchupAddress::Stretch> stretch;
-        if (until != noTime)
-            stretch = CatchupAddress::Stretch{start, until, 0, {}};
-        else
-            stretch = programmeAt(catalogPath, channel, start, configPath);
-        if (!stretch)
-            return nothing(err,
-                           u"в телепрограмме канала нет передачи, которая начинается в %1"_s.arg(words[1]));
-        stretch->now = QDateTime::currentSecsSinceEpoch();
-        const int days = channel.attributes.catchupDays;
-        if (start >= stretch->now)
-            return nothing(err, u"это время ещё не наступило"_s);
-        if (days != ChannelAttributes::unlimitedDays && start < stretch->now - days * 86400LL)
-            return nothing(err, u"архив канала хранит %1 дн., это время старше"_s.arg(days));
-        const CatchupAddress::Result made = CatchupAddress::of(channel.attributes, stream, *stretch);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        CatchupAddress::Result made;
+        if (until != noTime) {
+            made = ArchivePlay::addressOf(channel, start, {start, until, now, {}});
+        } else {
+            const std::optional<Programme> programme = ArchivePlay::programmeAt(
+                ProgrammeGuide(ProgrammeGuide::besideCatalog(catalogPath)), channel, start);
+            if (!programme)
+                return nothing(
+                    err, u"в телепрограмме канала нет передачи, которая начинается в %1"_s.arg(words[1]));
+            made = ArchivePlay::addressOf(channel, *programme, ArchivePlay::paddingOf(configPath), now);
+        }
         if (made.address.isEmpty())
             return nothing(err, made.refusal);
         say(out, made.address);

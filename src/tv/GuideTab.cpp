@@ -5,6 +5,7 @@
 #include "catalog/CatalogFile.h"
 #include "net/PageFetcher.h"
 #include "player/FixedPages.h"
+#include "tv/ArchivePlay.h"
 #include "tv/GuidePage.h"
 
 #include <QDateTime>
@@ -31,6 +32,7 @@ GuideTab::GuideTab(Setup setup, QObject* parent)
         if (m_shownRow)
             showRow(m_shownRow->first, m_shownRow->second, false);
     });
+    m_setup.view.setOnProgramLink([this](const QString& what) { programLink(what); });
 }
 
 GuideTab::~GuideTab() {
@@ -60,7 +62,9 @@ void GuideTab::show(const QString& title, const QString& fragment, bool onShowin
 void GuideTab::showRow(const QString& title, const QString& fragment, bool onShowing) {
     if (!fragment.isEmpty()) {
         const CatalogChannel channel = channelOfRow(title, fragment);
-        const auto [from, until] = GuidePage::window(now());
+        auto [from, until] = GuidePage::window(now());
+        if (!channel.attributes.catchup.isEmpty())
+            from = GuidePage::archiveSince(from, channel.attributes.catchupDays);
         if (const QList<Programme> programmes = m_guide.programmesOf(channel, from, until);
             !programmes.isEmpty()) {
             m_shownRow = {title, fragment};
@@ -77,7 +81,9 @@ void GuideTab::showRow(const QString& title, const QString& fragment, bool onSho
 }
 
 void GuideTab::showChannel(const CatalogChannel& channel, const QList<Programme>& programmes) {
-    GuidePage::Channel shown{channel.title, {}, {}};
+    GuidePage::Channel shown{channel.title, {}, {}, std::nullopt};
+    if (!channel.attributes.catchup.isEmpty())
+        shown.archiveSince = GuidePage::archiveSince(now(), channel.attributes.catchupDays);
     if (const QString& logo = channel.attributes.logo; !logo.isEmpty()) {
         if (std::optional<LogoCache::Logo> kept = m_logos.find(logo)) {
             shown.logo = std::move(kept->bytes);
@@ -116,6 +122,25 @@ void GuideTab::fetchLogo(const QString& address) {
         if (m_shownRow && channelOfRow(m_shownRow->first, m_shownRow->second).attributes.logo == address)
             showRow(m_shownRow->first, m_shownRow->second, false);
     });
+}
+
+void GuideTab::programLink(const QString& what) {
+    const std::optional<qint64> start = GuidePage::archiveStartOf(what);
+    if (!start || !m_shownRow)
+        return;
+    const CatalogChannel channel = channelOfRow(m_shownRow->first, m_shownRow->second);
+    const std::optional<Programme> programme = ArchivePlay::programmeAt(m_guide, channel, *start);
+    if (!programme) {
+        emit archiveRefused(u"Архив недоступен: передачи больше нет в телепрограмме"_s);
+        return;
+    }
+    const CatchupAddress::Result made =
+        ArchivePlay::addressOf(channel, *programme, ArchivePlay::paddingOf(m_setup.configPath), now());
+    if (made.address.isEmpty())
+        emit archiveRefused(u"Архив недоступен: "_s + made.refusal);
+    else
+        emit archiveChosen(m_shownRow->first, m_shownRow->second, made.address,
+                           u"Архив: %1 (%2)"_s.arg(programme->title, GuidePage::span(*programme)));
 }
 
 QString GuideTab::toolTip(const QString& title, const QString& fragment) const {

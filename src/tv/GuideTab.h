@@ -23,7 +23,8 @@ class QThread;
 // The TV guide tab: the program's own page of programmes for the TV list's current channel when
 // a guide has them, else the guide page of the maker's site as always. Also tells a channel's
 // programme on air for its row's tooltip, keeps the channels' logos, and updates the guides in
-// the background when they are older than twelve hours.
+// the background when they are older than twelve hours. On the page of a channel with an
+// archive, the user picks a past programme (or what is on, from its start) to play from it.
 class GuideTab : public QObject {
     Q_OBJECT
 public:
@@ -62,12 +63,21 @@ public:
 signals:
     // An update ended; `failures` names each guide that could not be read ("SOURCE: reason").
     void updated(const QStringList& failures);
+    // The user picked a programme of the page shown to play from the channel's archive: the TV
+    // row's title and fragment, the archive's address, and "Архив: TITLE (HH:MM–HH:MM)" (the
+    // programme's) for the status line.
+    void archiveChosen(const QString& title, const QString& fragment, const QString& archiveAddress,
+                       const QString& status);
+    // It cannot be played, and why ("Архив недоступен: …").
+    void archiveRefused(const QString& reason);
 
 private:
     // Makes the page of a row, or shows the site's guide (show() without its test).
     void showRow(const QString& title, const QString& fragment, bool onShowing);
     void showChannel(const CatalogChannel& channel, const QList<Programme>& programmes);
     void fetchLogo(const QString& address);
+    // A program link of the page shown: an archive link plays its programme.
+    void programLink(const QString& what);
     void finishUpdate(const QList<GuideUpdate::Outcome>& outcomes);
 
     Setup m_setup;

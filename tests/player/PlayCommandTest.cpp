@@ -120,7 +120,7 @@ TEST_F(PlayCommandTest, AnArchivePlaysAsItsChannelsRow) {
     const QString row = u"<video controls autoplay src=\"http://tv.example/ch.m3u8\"></video>"_s;
     play.setPlayedRow(
         [](MediaKind, const QString& text) -> QString { return text + u" (with its headers)"_s; });
-    play.playArchive(row, u"http://tv.example/ch.m3u8?utc=1&lutc=2&a=\"b\""_s);
+    play.playArchive(u"Канал"_s, row, u"http://tv.example/ch.m3u8?utc=1&lutc=2&a=\"b\""_s);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
     EXPECT_EQ(pageBytes(mainHtml),
               "<video controls autoplay "

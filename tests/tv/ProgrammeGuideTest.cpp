@@ -298,7 +298,7 @@ TEST(GuidePage, ShowsNowNextAndLaterInTheThemesColoursWithEveryTextEscaped) {
                                       {dayStart + 7200, dayStart + 9000, u"Вечер"_s, {}},
                                       {dayStart + 86400, dayStart + 90000, u"Завтра утром"_s, {}}};
     const ThemePalette& palette = ThemeCatalog::palette(ThemeCatalog::names().value(3));
-    const QString page = GuidePage::html({u"Канал \"1\" <i>"_s, QByteArray("\x89PNG"), u"image/png"_s},
+    const QString page = GuidePage::html({u"Канал \"1\" <i>"_s, QByteArray("\x89PNG"), u"image/png"_s, std::nullopt},
                                          programmes, palette, dayStart + 900);
     EXPECT_FALSE(page.contains(u"<script>"_s));
     EXPECT_FALSE(page.contains(u"<i>"_s));
@@ -313,6 +313,33 @@ TEST(GuidePage, ShowsNowNextAndLaterInTheThemesColoursWithEveryTextEscaped) {
     EXPECT_TRUE(page.contains(u"data:image/png;base64,iVBORw=="_s));
     EXPECT_TRUE(page.contains(palette.base) && page.contains(palette.highlight));
     EXPECT_TRUE(page.contains(u"default-src 'none'"_s));
+    EXPECT_FALSE(page.contains(u"<a "_s)); // no archive, no links
+}
+
+TEST(GuidePage, AChannelsArchiveIsLinkedNewestFirstWithinItsDays) {
+    const qint64 now = dayStart + 2 * 86400 + 3600; // the third day, 04:00 here
+    const QList<Programme> programmes{{dayStart, dayStart + 3600, u"Слишком давно"_s, {}},
+                                      {dayStart + 86400, dayStart + 90000, u"Вчера <b>утром</b>"_s, {}},
+                                      {now - 3600, now - 600, u"Ночью"_s, {}},
+                                      {now - 600, now + 1200, u"Идёт"_s, {}},
+                                      {now + 1200, now + 3600, u"Будет"_s, {}}};
+    const QString page = GuidePage::html({u"Канал"_s, {}, {}, dayStart + 3600}, programmes,
+                                         ThemeCatalog::palette(ThemeCatalog::defaultName()), now);
+    const auto link = [](qint64 start) { return u"<a href=\"kvelto:archive/%1\">"_s.arg(start); };
+    EXPECT_TRUE(page.contains(link(now - 600) + u"Смотреть с начала</a>"_s));
+    EXPECT_TRUE(page.contains(link(now - 3600) + u"Ночью</a>"_s));
+    EXPECT_TRUE(page.contains(link(dayStart + 86400) + u"Вчера &lt;b&gt;утром&lt;/b&gt;</a>"_s));
+    // Older than the archive keeps, or not over yet: plain text.
+    EXPECT_FALSE(page.contains(link(dayStart)));
+    EXPECT_FALSE(page.contains(link(now + 1200)));
+    EXPECT_EQ(page.count(u"<a "_s), 3);
+    EXPECT_LT(page.indexOf(u"<h2>Архив</h2>"_s), page.indexOf(u"<h3>Сегодня</h3>"_s));
+    EXPECT_LT(page.indexOf(u"Ночью"_s), page.indexOf(u"<h3>Вчера</h3>"_s));
+    EXPECT_LT(page.indexOf(u"<h3>Вчера</h3>"_s), page.indexOf(u"Вчера &lt;b&gt;"_s));
+
+    EXPECT_EQ(GuidePage::archiveStartOf(u"archive/%1"_s.arg(now)), std::optional(now));
+    for (const QString& other : {u"archive/"_s, u"archive/12x"_s, u"play/12"_s})
+        EXPECT_EQ(GuidePage::archiveStartOf(other), std::nullopt) << other.toStdString();
 }
 
 } // namespace

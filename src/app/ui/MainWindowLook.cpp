@@ -92,6 +92,8 @@ QLabel* dressMainWindow(Ui::MainWindow& ui, QWidget& form, const Site& site) {
     auto* statusPanel = new QLabel(ui.sStatusBar1);
     statusPanel->setObjectName(u"sStatusBar1Panel0"_s);
     statusPanel->setMinimumWidth(50);
+    // It tells titles from lists and guides: text, never markup.
+    statusPanel->setTextFormat(Qt::PlainText);
     ui.sStatusBar1->addWidget(statusPanel, 1);
 
     return statusPanel;

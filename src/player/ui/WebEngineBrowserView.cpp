@@ -42,6 +42,16 @@ QWebEnginePage* ShellWindowsPage::createWindow(WebWindowType) {
     return nullptr;
 }
 
+bool ShellWindowsPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (url.scheme() != u"kvelto"_s)
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    // The program's own pages have no script: a link followed on one is the user's.
+    if (m_generatedShown && m_onProgramLink && isMainFrame && type == NavigationTypeLinkClicked)
+        QMetaObject::invokeMethod(this, [onLink = m_onProgramLink, what = url.path()] { onLink(what); },
+                                  Qt::QueuedConnection);
+    return false;
+}
+
 namespace {
 
 QString resourceText(const QString& path) {
@@ -54,7 +64,8 @@ QString resourceText(const QString& path) {
 } // namespace
 
 WebEngineBrowserView::WebEngineBrowserView(Shell& shell, QWidget* parent) : QWebEngineView(parent) {
-    setPage(new ShellWindowsPage(shell, this));
+    m_shellPage = new ShellWindowsPage(shell, this);
+    setPage(m_shellPage);
     QWebEngineSettings* s = settings();
     // main.html carries no charset and is written in windows-1251.
     s->setDefaultTextEncoding(u"windows-1251"_s);
@@ -130,6 +141,7 @@ void WebEngineBrowserView::navigate(const QString& target) {
             m_playback->startItem(QString());
         }
     }
+    m_shellPage->setGeneratedShown(false);
     setUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
 }
 
@@ -144,7 +156,12 @@ void WebEngineBrowserView::showGenerated(const QString& html) {
     }
     m_shownRow.clear();
     m_shownKind = RowKind::Item;
+    m_shellPage->setGeneratedShown(true);
     setHtml(html, QUrl(u"about:blank"_s));
+}
+
+void WebEngineBrowserView::setOnProgramLink(ProgramLink onLink) {
+    m_shellPage->setOnProgramLink(std::move(onLink));
 }
 
 void WebEngineBrowserView::announceRelay(const QString& row, RowKind kind) {

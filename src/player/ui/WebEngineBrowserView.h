@@ -21,12 +21,20 @@ class ShellWindowsPage : public QWebEnginePage {
 public:
     ShellWindowsPage(Shell& shell, QObject* parent);
 
+    // The program's links ("kvelto:WHAT") of the page the program made, while it is shown.
+    void setOnProgramLink(BrowserView::ProgramLink onLink) { m_onProgramLink = std::move(onLink); }
+    void setGeneratedShown(bool shown) { m_generatedShown = shown; }
+
 protected:
     // No window is ever made here.
     QWebEnginePage* createWindow(WebWindowType type) override;
+    // A program link goes to the program, never to the network or the desktop.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
     Shell& m_shell;
+    BrowserView::ProgramLink m_onProgramLink;
+    bool m_generatedShown = false;
 };
 
 // The embedded browser: a Chromium view that loads what it is told and returns at once.
@@ -42,6 +50,7 @@ public:
         m_shownKind = kind;
     }
     void showGenerated(const QString& html) override;
+    void setOnProgramLink(ProgramLink onLink) override;
 
     // Makes this the player view: media start without a user gesture, and the program's own
     // player pages are adapted to what the engine plays (HTML5 audio for the radio object,
@@ -64,6 +73,7 @@ private:
     // station's stream is opened at once.
     void announceRelay(const QString& row, RowKind kind);
 
+    ShellWindowsPage* m_shellPage = nullptr;
     MediaReader* m_mediaReader = nullptr;
     PlayerRequestHeaders* m_requestHeaders = nullptr;
     StreamRelay* m_streamRelay = nullptr;

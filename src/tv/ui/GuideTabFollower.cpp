@@ -20,6 +20,20 @@ GuideTabFollower::GuideTabFollower(Window window, GuideTab& guideTab, QObject* p
     // However the list came to the front.
     connect(&m_window.listPages, &QTabWidget::currentChanged, this, [this] { refresh(false); });
     connect(&m_guideTab, &GuideTab::updated, this, &GuideTabFollower::updated);
+    connect(&m_guideTab, &GuideTab::archiveChosen, this,
+            [this](const QString& title, const QString& fragment, const QString& archiveAddress,
+                   const QString& status) {
+                m_window.lists.run([&] {
+                    m_window.pages.setCurrentWidget(&m_window.playerPage);
+                    m_window.playArchive(title, fragment, archiveAddress);
+                    m_window.lists.showStatus(status);
+                    m_archiveShown = true;
+                });
+            });
+    connect(&m_guideTab, &GuideTab::archiveRefused, this, [this](const QString& reason) {
+        m_window.lists.showStatus(reason);
+        m_archiveShown = true;
+    });
     QTimer::singleShot(5000, this, [this] { m_guideTab.updateWhenDue(); });
 }
 
@@ -30,6 +44,11 @@ void GuideTabFollower::follow(Query& channels) {
     channels.setToolTip([this](const QString& title, const QString& fragment) {
         return m_guideTab.toolTip(title, fragment);
     });
+}
+
+void GuideTabFollower::rowPlayed() {
+    if (std::exchange(m_archiveShown, false))
+        m_window.lists.restoreStatus();
 }
 
 bool GuideTabFollower::shown() const {
