@@ -24,9 +24,12 @@ public:
     // Shows a page the program made itself (no file is written for it): markup without script,
     // whose pictures are data: addresses. Views that cannot show one ignore it.
     virtual void showGenerated(const QString& html) { (void)html; }
-    // A page the program made may link to the program itself: "kvelto:WHAT". The user's click on
-    // such a link (or Enter on it) hands WHAT to `onLink`, from the event loop; the link goes
-    // nowhere. Links of that form on any other page do nothing. Views that show no generated pages ignore it.
+    // A page the program made may link to the program itself: programLinkBase + WHAT. The user's
+    // click on such a link (or Enter on it) hands WHAT to `onLink`, from the event loop; the link
+    // goes nowhere. Links of that form on any other page do nothing. (An http address, since the
+    // engine hands a scheme of its own to no one; the name can never resolve, .invalid being
+    // reserved for that.) Views that show no generated pages ignore it.
+    static constexpr QStringView programLinkBase = u"http://kvelto.invalid/";
     using ProgramLink = std::function<void(const QString& what)>;
-    virtual void setOnProgramLink(ProgramLink onLink) { (void)onLink; }
+    virtual void setOnProgramLink(const ProgramLink& onLink) { (void)onLink; }
 };

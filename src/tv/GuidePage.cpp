@@ -1,5 +1,6 @@
 #include "tv/GuidePage.h"
 
+#include "base/BrowserView.h"
 #include "base/HtmlEscaped.h"
 #include "catalog/ChannelAttributes.h"
 
@@ -53,8 +54,7 @@ a { color: inherit; }
 </style>)"_s.arg(background, text, accent, accentText, border, panel);
 }
 
-const QString archiveScheme = u"kvelto"_s; // BrowserView's program links
-const QString archivePath = u"archive/"_s;
+const QString archivePath = u"archive/"_s; // a program link (BrowserView)
 
 // The archive keeps a programme's ending for a while: the past a page shows is bounded.
 constexpr int mostDaysShown = 14;
@@ -112,7 +112,7 @@ QString archiveSection(const QList<Programme>& programmes, qint64 since, qint64 
 } // namespace
 
 QString GuidePage::archiveLink(qint64 start) {
-    return archiveScheme + u':' + archivePath + QString::number(start);
+    return BrowserView::programLinkBase + archivePath + QString::number(start);
 }
 
 std::optional<qint64> GuidePage::archiveStartOf(const QString& link) {
@@ -124,7 +124,8 @@ std::optional<qint64> GuidePage::archiveStartOf(const QString& link) {
 }
 
 qint64 GuidePage::archiveSince(qint64 now, int days) {
-    const int shown = days == ChannelAttributes::unlimitedDays ? mostDaysShown : std::clamp(days, 0, mostDaysShown);
+    const int shown =
+        days == ChannelAttributes::unlimitedDays ? mostDaysShown : std::clamp(days, 0, mostDaysShown);
     return now - shown * 86400LL;
 }
 

@@ -12,7 +12,7 @@
 // what is on now with a bar of how much of it has passed, what comes next, then the rest of
 // today and tomorrow, in local time and in the colours of the chosen theme. A channel with an
 // archive also has "Смотреть с начала" for what is on now and its past programmes, newest
-// first, as links to the program (BrowserView's program links: "archive/START"). Every text
+// first, as links to the program (BrowserView's program links, "archive/START"). Every text
 // from the guide and the list is escaped; the page has no script and loads nothing (the logo,
 // when there is one, is inside it as a data: address).
 class GuidePage {

@@ -105,4 +105,36 @@ TEST(WebEngineBrowserView, OnlyTheUsersClicksOpenWebPagesInTheirBrowser) {
     EXPECT_TRUE(desktop.urls.isEmpty());
 }
 
+// A page the program made links to the program; the same link on a web page, or followed by
+// the page's script, reaches nothing.
+TEST(WebEngineBrowserView, OnlyTheUsersClickOnTheProgramsOwnPageReachesTheProgram) {
+    const QString link = BrowserView::programLinkBase + u"archive/42"_s;
+    const QByteArray box = "<a id=\"l\" href=\"" + link.toUtf8() +
+                           "\" style=\"position:absolute;top:0;left:0;width:90px;height:90px\">l</a>";
+    LoopbackHttpServer server;
+    server.route("/links", "<html><body>" + box +
+                               "<script>document.getElementById('l').click()</script></body></html>");
+    FakeShell shell;
+    WebEngineBrowserView view(shell);
+    QStringList reached;
+    view.setOnProgramLink([&](const QString& what) { reached << what; });
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(loadAndWait(view, server.url(u"/links"_s)));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, QPoint(45, 45));
+    QTest::qWait(500);
+    EXPECT_TRUE(reached.isEmpty());
+
+    bool loaded = false;
+    QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view, [&] { loaded = true; });
+    view.showGenerated(u"<html><body>"_s + QString::fromUtf8(box) + u"</body></html>"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, QPoint(45, 45));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reached.isEmpty(); }, 10000));
+    EXPECT_EQ(reached, QStringList{u"archive/42"_s});
+    EXPECT_EQ(view.url(), QUrl(u"about:blank"_s)); // the link went nowhere
+    EXPECT_TRUE(shell.opened.isEmpty());
+}
+
 #include "WebEngineBrowserViewTest.moc"

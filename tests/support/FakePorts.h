@@ -56,7 +56,7 @@ public:
     }
     void showGenerated(const QString& html) override { generated << html; }
     void setShownRow(const QString& rowText, RowKind kind) override { rows.append({rowText, kind}); }
-    void setOnProgramLink(ProgramLink onLink) override { programLink = std::move(onLink); }
+    void setOnProgramLink(const ProgramLink& onLink) override { programLink = onLink; }
     ProgramLink programLink; // the user's click on a program link of the page shown
     QStringList targets;
     QList<std::pair<QString, RowKind>> rows; // what each shown page plays

@@ -36,7 +36,7 @@ QString MainWindowFixture::siteBase() const {
 
 void MainWindowFixture::start(bool withDatabase) {
     const auto makeBrowser = [this](QWidget* parent, const char* name) {
-        if (realPlayerView && QByteArray(name) == "WebBrowser1")
+        if (QByteArray(name) == "WebBrowser1" ? realPlayerView : realGuideView)
             return WebEngineBrowserView::factory(shell)(parent, name);
         auto* widget = new QWidget(parent);
         widget->setObjectName(QString::fromLatin1(name));

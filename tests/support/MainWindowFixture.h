@@ -37,8 +37,9 @@ public:
     bool siteFromConfig = false;
     QString readme;
     bool waitForFirstPaint = true;
-    // The player view is the program's real one (the web engine), not a fake.
+    // The player view, or the guide's, is the program's real one (the web engine), not a fake.
     bool realPlayerView = false;
+    bool realGuideView = false;
 
     LoopbackHttpServer server;
     TempCatalog db;

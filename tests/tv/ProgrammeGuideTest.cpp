@@ -298,8 +298,9 @@ TEST(GuidePage, ShowsNowNextAndLaterInTheThemesColoursWithEveryTextEscaped) {
                                       {dayStart + 7200, dayStart + 9000, u"Вечер"_s, {}},
                                       {dayStart + 86400, dayStart + 90000, u"Завтра утром"_s, {}}};
     const ThemePalette& palette = ThemeCatalog::palette(ThemeCatalog::names().value(3));
-    const QString page = GuidePage::html({u"Канал \"1\" <i>"_s, QByteArray("\x89PNG"), u"image/png"_s, std::nullopt},
-                                         programmes, palette, dayStart + 900);
+    const QString page =
+        GuidePage::html({u"Канал \"1\" <i>"_s, QByteArray("\x89PNG"), u"image/png"_s, std::nullopt},
+                        programmes, palette, dayStart + 900);
     EXPECT_FALSE(page.contains(u"<script>"_s));
     EXPECT_FALSE(page.contains(u"<i>"_s));
     EXPECT_TRUE(page.contains(u"Утро &lt;script&gt;"_s));
@@ -325,7 +326,7 @@ TEST(GuidePage, AChannelsArchiveIsLinkedNewestFirstWithinItsDays) {
                                       {now + 1200, now + 3600, u"Будет"_s, {}}};
     const QString page = GuidePage::html({u"Канал"_s, {}, {}, dayStart + 3600}, programmes,
                                          ThemeCatalog::palette(ThemeCatalog::defaultName()), now);
-    const auto link = [](qint64 start) { return u"<a href=\"kvelto:archive/%1\">"_s.arg(start); };
+    const auto link = [](qint64 start) { return u"<a href=\"http://kvelto.invalid/archive/%1\">"_s.arg(start); };
     EXPECT_TRUE(page.contains(link(now - 600) + u"Смотреть с начала</a>"_s));
     EXPECT_TRUE(page.contains(link(now - 3600) + u"Ночью</a>"_s));
     EXPECT_TRUE(page.contains(link(dayStart + 86400) + u"Вчера &lt;b&gt;утром&lt;/b&gt;</a>"_s));

@@ -55,12 +55,11 @@ MainWindow::MainWindow(MainWindowPorts ports, MainWindowServices services, QWidg
             run([this] { activeListChanged(); });
     });
     m_guideFollower = std::make_unique<GuideTabFollower>(
-        GuideTabFollower::Window{*m_ui->sPageControl1, *m_ui->sTabSheet1, *m_ui->sTabSheet6, *m_ui->sPageControl2,
-                                 listWindow(),
-                                 [this](const QString& title, const QString& fragment,
-                                        const QString& archiveAddress) {
-                                     m_services.play.playArchive(title, fragment, archiveAddress);
-                                 }},
+        GuideTabFollower::Window{
+            *m_ui->sPageControl1, *m_ui->sTabSheet1, *m_ui->sTabSheet6, *m_ui->sPageControl2, listWindow(),
+            [this](const QString& title, const QString& fragment, const QString& archiveAddress) {
+                m_services.play.playArchive(title, fragment, archiveAddress);
+            }},
         m_services.guideTab);
     // Activation, not a change of index: picking the theme already shown applies and stores it again.
     connect(m_ui->sComboBox1, &QComboBox::activated, this, [this] { run([this] { themeChosen(); }); });

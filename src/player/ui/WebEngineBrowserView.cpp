@@ -43,12 +43,17 @@ QWebEnginePage* ShellWindowsPage::createWindow(WebWindowType) {
 }
 
 bool ShellWindowsPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    if (url.scheme() != u"kvelto"_s)
+    const QString address = url.toString(QUrl::FullyEncoded);
+    if (!address.startsWith(BrowserView::programLinkBase))
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     // The program's own pages have no script: a link followed on one is the user's.
     if (m_generatedShown && m_onProgramLink && isMainFrame && type == NavigationTypeLinkClicked)
-        QMetaObject::invokeMethod(this, [onLink = m_onProgramLink, what = url.path()] { onLink(what); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [onLink = m_onProgramLink, what = address.mid(BrowserView::programLinkBase.size())] {
+                onLink(what);
+            },
+            Qt::QueuedConnection);
     return false;
 }
 
@@ -160,8 +165,8 @@ void WebEngineBrowserView::showGenerated(const QString& html) {
     setHtml(html, QUrl(u"about:blank"_s));
 }
 
-void WebEngineBrowserView::setOnProgramLink(ProgramLink onLink) {
-    m_shellPage->setOnProgramLink(std::move(onLink));
+void WebEngineBrowserView::setOnProgramLink(const ProgramLink& onLink) {
+    m_shellPage->setOnProgramLink(onLink);
 }
 
 void WebEngineBrowserView::announceRelay(const QString& row, RowKind kind) {

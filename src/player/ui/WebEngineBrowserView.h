@@ -21,7 +21,8 @@ class ShellWindowsPage : public QWebEnginePage {
 public:
     ShellWindowsPage(Shell& shell, QObject* parent);
 
-    // The program's links ("kvelto:WHAT") of the page the program made, while it is shown.
+    // The program's links (BrowserView::programLinkBase) of the page the program made, while it
+    // is shown.
     void setOnProgramLink(BrowserView::ProgramLink onLink) { m_onProgramLink = std::move(onLink); }
     void setGeneratedShown(bool shown) { m_generatedShown = shown; }
 
@@ -50,7 +51,7 @@ public:
         m_shownKind = kind;
     }
     void showGenerated(const QString& html) override;
-    void setOnProgramLink(ProgramLink onLink) override;
+    void setOnProgramLink(const ProgramLink& onLink) override;
 
     // Makes this the player view: media start without a user gesture, and the program's own
     // player pages are adapted to what the engine plays (HTML5 audio for the radio object,
