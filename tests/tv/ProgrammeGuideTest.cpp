@@ -326,7 +326,9 @@ TEST(GuidePage, AChannelsArchiveIsLinkedNewestFirstWithinItsDays) {
                                       {now + 1200, now + 3600, u"Будет"_s, {}}};
     const QString page = GuidePage::html({u"Канал"_s, {}, {}, dayStart + 3600}, programmes,
                                          ThemeCatalog::palette(ThemeCatalog::defaultName()), now);
-    const auto link = [](qint64 start) { return u"<a href=\"http://kvelto.invalid/archive/%1\">"_s.arg(start); };
+    const auto link = [](qint64 start) {
+        return u"<a href=\"http://kvelto.invalid/archive/%1\">"_s.arg(start);
+    };
     EXPECT_TRUE(page.contains(link(now - 600) + u"Смотреть с начала</a>"_s));
     EXPECT_TRUE(page.contains(link(now - 3600) + u"Ночью</a>"_s));
     EXPECT_TRUE(page.contains(link(dayStart + 86400) + u"Вчера &lt;b&gt;утром&lt;/b&gt;</a>"_s));
