@@ -19,10 +19,13 @@ struct ChannelAttributes {
     int catchupDays = 0;
     double catchupCorrection = 0;
     double guideShift = 0;
+    // The wall clock an archive address writes its times in (an IANA zone, or "UTC+03:00"); the
+    // local one when empty. An Xtream panel's is its own server's.
+    QString catchupZone;
 
     [[nodiscard]] bool isEmpty() const {
         return guideId.isEmpty() && guideName.isEmpty() && logo.isEmpty() && group.isEmpty() &&
                catchup.isEmpty() && catchupSource.isEmpty() && catchupDays == 0 && catchupCorrection == 0 &&
-               guideShift == 0;
+               guideShift == 0 && catchupZone.isEmpty();
     }
 };

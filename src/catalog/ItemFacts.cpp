@@ -36,8 +36,9 @@ bool hasColumn(SQLite::Database& db, const char* column) {
 void prepareTables(SQLite::Database& db) {
     db.exec("CREATE TABLE IF NOT EXISTS itemfacts (kind TEXT NOT NULL, address TEXT NOT NULL, "
             "logo TEXT(2048), PRIMARY KEY (kind, address))");
-    for (const char* column : {"guide_id", "guide_name", "channel_group", "referer", "user_agent", "catchup",
-                               "catchup_source", "catchup_days", "catchup_correction", "tvg_shift"}) {
+    for (const char* column :
+         {"guide_id", "guide_name", "channel_group", "referer", "user_agent", "catchup", "catchup_source",
+          "catchup_days", "catchup_correction", "tvg_shift", "catchup_zone"}) {
         if (!hasColumn(db, column))
             db.exec("ALTER TABLE itemfacts ADD COLUMN " + std::string(column) + " TEXT");
     }
@@ -64,6 +65,8 @@ void readArchiveColumn(const std::string& name, const SQLite::Column& column, Ch
         attributes.catchupCorrection = column.isNull() ? 0 : column.getDouble();
     else if (name == "tvg_shift")
         attributes.guideShift = column.isNull() ? 0 : column.getDouble();
+    else if (name == "catchup_zone")
+        attributes.catchupZone = textOf(column);
 }
 
 // A channel's facts from a row of itemfacts, by column name (an older table lacks some).
@@ -105,13 +108,13 @@ struct ItemFacts::Writer::Statements {
     explicit Statements(SQLite::Database& db)
         : channel(db,
                   "INSERT INTO itemfacts (kind, address, logo, guide_id, guide_name, channel_group, catchup, "
-                  "catchup_source, catchup_days, catchup_correction, tvg_shift) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (kind, address) DO UPDATE SET "
+                  "catchup_source, catchup_days, catchup_correction, tvg_shift, catchup_zone) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (kind, address) DO UPDATE SET "
                   "logo = excluded.logo, guide_id = excluded.guide_id, "
                   "guide_name = excluded.guide_name, channel_group = excluded.channel_group, "
                   "catchup = excluded.catchup, catchup_source = excluded.catchup_source, "
                   "catchup_days = excluded.catchup_days, catchup_correction = excluded.catchup_correction, "
-                  "tvg_shift = excluded.tvg_shift"),
+                  "tvg_shift = excluded.tvg_shift, catchup_zone = excluded.catchup_zone"),
           headers(db, "INSERT INTO itemfacts (kind, address, referer, user_agent) VALUES (?, ?, ?, ?) "
                       "ON CONFLICT (kind, address) DO UPDATE SET "
                       "referer = excluded.referer, user_agent = excluded.user_agent"),
@@ -144,6 +147,7 @@ void ItemFacts::Writer::channel(MediaKind kind, const QString& address, const Ch
     store.bind(9, attributes.catchupDays);
     store.bind(10, attributes.catchupCorrection);
     store.bind(11, attributes.guideShift);
+    bindText(store, 12, attributes.catchupZone.left(64));
     store.exec();
 }
 

@@ -58,7 +58,7 @@ int CatchupCommand::run(const QString& catalogPath, const QStringList& words, co
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         CatchupAddress::Result made;
         if (until != noTime) {
-            made = ArchivePlay::addressOf(channel, start, {start, until, now, {}});
+            made = ArchivePlay::addressOf(channel, start, {start, until, now, {}, {}});
         } else {
             const std::optional<Programme> programme = ArchivePlay::programmeAt(
                 ProgrammeGuide(ProgrammeGuide::besideCatalog(catalogPath)), channel, start);

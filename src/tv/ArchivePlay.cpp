@@ -39,7 +39,7 @@ CatchupAddress::Result addressOf(const CatalogChannel& channel, const Programme&
                                  const Padding& padding, qint64 now) {
     return addressOf(
         channel, programme.start,
-        {programme.start - padding.before, programme.stop + padding.after, now, programme.catchupId});
+        {programme.start - padding.before, programme.stop + padding.after, now, programme.catchupId, {}});
 }
 
 } // namespace ArchivePlay

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <algorithm>
@@ -46,9 +47,13 @@ CatchupAddress::Result xtream(const QString& stream) {
             {}};
 }
 
-// FMT's letters Y m d H M S as fields of the local time; other characters as they are.
-QString formatted(qint64 seconds, QStringView format) {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+// FMT's letters Y m d H M S as fields of the wall clock of `zone` (an IANA name or "UTC+HH:MM";
+// local time when empty or unknown); other characters as they are.
+QString formatted(qint64 seconds, QStringView format, const QString& zone) {
+    const QTimeZone timeZone(zone.toUtf8());
+    const QDateTime local = !zone.isEmpty() && timeZone.isValid()
+                                ? QDateTime::fromSecsSinceEpoch(seconds, timeZone)
+                                : QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
     static const QHash<QChar, QString> fields = {{u'Y', u"yyyy"_s}, {u'm', u"MM"_s}, {u'd', u"dd"_s},
                                                  {u'H', u"HH"_s},   {u'M', u"mm"_s}, {u'S', u"ss"_s}};
     QString out;
@@ -61,14 +66,14 @@ QString formatted(qint64 seconds, QStringView format) {
 
 // The value of one placeholder (its name and, after a colon, its argument); null when unknown.
 QString valueOf(const QString& name, const QString& argument, qint64 start, qint64 end, qint64 now,
-                const QString& catchupId) {
+                const CatchupAddress::Stretch& stretch) {
     static const QHash<QString, int> times = {{u"{utc"_s, 0},       {u"${start"_s, 0}, {u"{utcend"_s, 1},
                                               {u"${end"_s, 1},      {u"{lutc"_s, 2},   {u"${now"_s, 2},
                                               {u"${timestamp"_s, 2}};
     const auto time = times.constFind(name);
     if (time != times.cend()) {
         const qint64 seconds = *time == 0 ? start : *time == 1 ? end : now;
-        return argument.isNull() ? QString::number(seconds) : formatted(seconds, argument);
+        return argument.isNull() ? QString::number(seconds) : formatted(seconds, argument, stretch.zone);
     }
     const qint64 duration = end - start;
     if ((name == u"{duration"_s || name == u"${duration"_s) && argument.isNull())
@@ -81,10 +86,10 @@ QString valueOf(const QString& name, const QString& argument, qint64 start, qint
     if (name == u"{offset"_s && divisor > 0)
         return QString::number(qMax<qint64>(0, (now - start) / divisor));
     if (name == u"{catchup-id"_s && argument.isNull())
-        return catchupId;
+        return stretch.catchupId;
     static const QString fields = u"YmdHMS"_s;
     if (name.size() == 2 && name[0] == u'{' && fields.contains(name[1]) && argument.isNull())
-        return formatted(start, QStringView(name).sliced(1));
+        return formatted(start, QStringView(name).sliced(1), stretch.zone);
     return {};
 }
 
@@ -122,8 +127,7 @@ QString CatchupAddress::fill(const QString& pattern, const Stretch& stretch, dou
     for (auto it = placeholder.globalMatch(pattern); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         out += QStringView(pattern).sliced(at, match.capturedStart() - at);
-        const QString value =
-            valueOf(match.captured(1), match.captured(2), start, end, stretch.now, stretch.catchupId);
+        const QString value = valueOf(match.captured(1), match.captured(2), start, end, stretch.now, stretch);
         out += value.isNull() ? match.captured() : value;
         at = match.capturedEnd();
     }
@@ -135,7 +139,10 @@ CatchupAddress::Result CatchupAddress::of(const ChannelAttributes& channel, cons
     Result made = templateOf(channel, stream);
     if (made.address.isEmpty())
         return made;
-    const QString address = fill(made.address, stretch, channel.guideShift + channel.catchupCorrection);
+    Stretch inZone = stretch;
+    if (inZone.zone.isEmpty())
+        inZone.zone = channel.catchupZone;
+    const QString address = fill(made.address, inZone, channel.guideShift + channel.catchupCorrection);
     if (address.size() > longestAddress)
         return refused(u"адрес архива длиннее %1 знаков"_s.arg(longestAddress));
     // Read as a browser reads an address (an unknown placeholder's braces stay as written), but no

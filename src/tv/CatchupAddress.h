@@ -20,6 +20,7 @@ struct Stretch {
     qint64 end = 0;
     qint64 now = 0;    // the true now
     QString catchupId; // the guide's catch-up id of the programme (vod)
+    QString zone;      // the wall clock of the address's dates (ChannelAttributes::catchupZone)
 };
 
 struct Result {

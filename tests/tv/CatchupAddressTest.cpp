@@ -44,6 +44,11 @@ ChannelAttributes channel(const QString& mode, const QString& source = {}, doubl
     return attributes;
 }
 
+ChannelAttributes inZone(ChannelAttributes attributes, const QString& zone) {
+    attributes.catchupZone = zone;
+    return attributes;
+}
+
 TEST_F(CatchupAddressTest, EveryModeAndPlaceholderAsKodiBuildsThem) {
     struct Case {
         const char* name;
@@ -72,6 +77,12 @@ TEST_F(CatchupAddressTest, EveryModeAndPlaceholderAsKodiBuildsThem) {
          u"http://xc.example:8080/timeshift/u/p/60/2026-12-14:20-00/1477.ts"_s},
         {"xc_hls", channel(u"xc"_s), u"https://xc.example/u/p/1477.m3u8"_s, end,
          u"https://xc.example/timeshift/u/p/60/2026-12-14:20-00/1477.m3u8"_s},
+        // A panel writes its own wall clock: New York's (UTC-5 in December), or an offset alone.
+        {"xc_panel_zone", inZone(channel(u"xc"_s), u"America/New_York"_s),
+         u"http://xc.example/live/u/p/7.ts"_s, end,
+         u"http://xc.example/timeshift/u/p/60/2026-12-14:12-00/7.ts"_s},
+        {"xc_panel_offset", inZone(channel(u"xc"_s), u"UTC+02:00"_s), u"http://xc.example/live/u/p/7.ts"_s,
+         end, u"http://xc.example/timeshift/u/p/60/2026-12-14:19-00/7.ts"_s},
         {"vod", channel(u"vod"_s, u"http://vod.example/{catchup-id}.mp4"_s), u"http://tv.example/ch.m3u8"_s,
          end, u"http://vod.example/abc1.mp4"_s},
         {"format_forms_and_an_unknown_placeholder",
@@ -90,7 +101,7 @@ TEST_F(CatchupAddressTest, EveryModeAndPlaceholderAsKodiBuildsThem) {
     };
     for (const Case& c : cases) {
         const CatchupAddress::Result got =
-            CatchupAddress::of(c.channel, c.stream, {start, c.end, now, u"abc1"_s});
+            CatchupAddress::of(c.channel, c.stream, {start, c.end, now, u"abc1"_s, {}});
         EXPECT_EQ(got.address.toStdString(), c.expected.toStdString())
             << c.name << ": " << got.refusal.toStdString();
     }
@@ -98,7 +109,7 @@ TEST_F(CatchupAddressTest, EveryModeAndPlaceholderAsKodiBuildsThem) {
 
 TEST_F(CatchupAddressTest, RefusesWhatItCannotBuildOrWhatIsNoWebAddress) {
     const QString stream = u"http://tv.example/ch.m3u8"_s;
-    const CatchupAddress::Stretch stretch{start, end, now, u"id"_s};
+    const CatchupAddress::Stretch stretch{start, end, now, u"id"_s, {}};
     const ChannelAttributes refusedOnes[] = {
         channel(QString()),                                  // no archive at all
         channel(u"default"_s),                               // a mode that needs a source without one
