@@ -34,10 +34,11 @@ CatchupAddress::Result flussonic(const QString& stream) {
             {}};
 }
 
-// An Xtream panel's live stream: HOST/[live/]USER/PASS/ID[.m3u8|.ts].
+// An Xtream panel's live stream: SERVER/[live/]USER/PASS/ID[.m3u8|.ts], the server with a path
+// of its own or none.
 CatchupAddress::Result xtream(const QString& stream) {
     static const QRegularExpression shape(
-        u"^(https?://[^/]+)/(?:live/)?([^/]+)/([^/]+)/([^/.]+)(\\.m3u8?|\\.ts)?$"_s);
+        u"^(https?://[^/]+(?:/.*?){0,1}?)/(?:live/)?([^/]+)/([^/]+)/([^/.]+)(\\.m3u8?|\\.ts)?$"_s);
     const QRegularExpressionMatch match = shape.match(stream);
     if (!match.hasMatch())
         return refused(u"адрес канала не похож на адрес панели Xtream"_s);

@@ -1,0 +1,202 @@
+#include "tv/XtreamPanel.h"
+
+#include "base/Failure.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 largestElement = 1 << 20;
+constexpr qint64 largestLogin = 1 << 20;
+
+QString reasonOf(QNetworkReply& reply) {
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400)
+        return u"HTTP %1"_s.arg(status);
+    switch (reply.error()) {
+    case QNetworkReply::HostNotFoundError:
+        return u"узел не найден"_s;
+    case QNetworkReply::ConnectionRefusedError:
+        return u"соединение отклонено"_s;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return u"время ожидания истекло"_s;
+    case QNetworkReply::SslHandshakeFailedError:
+        return u"ошибка TLS"_s;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return u"прокси отказал"_s;
+    default:
+        return u"соединение прервано"_s;
+    }
+}
+
+} // namespace
+
+XtreamPanel::XtreamPanel(XtreamAccount account, Setup setup)
+    : m_account(std::move(account)), m_setup(std::move(setup)) {}
+
+XtreamLogin XtreamPanel::login(qint64 now) {
+    // Never kept: the answer repeats the password.
+    const QString file = temporaryFile();
+    download(m_account.api(), file);
+    QFile answer(file);
+    const QByteArray bytes = answer.open(QIODevice::ReadOnly) ? answer.read(largestLogin) : QByteArray();
+    answer.close();
+    QFile::remove(file);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject() || !document.object().contains(u"user_info"_s))
+        throw Failure(u"Сервер не отвечает: %1 не отвечает как панель Xtream"_s.arg(m_account.host()));
+    return XtreamLogin::of(document.object(), now);
+}
+
+void XtreamPanel::forEach(const QString& action, bool fresh, const std::function<void(qint64 total)>& counted,
+                          const std::function<void(const QJsonObject&)>& each) {
+    const QString path = answerFile(m_account.api(action), fresh);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(u"Сервер не отвечает: ответ %1 не сохранён"_s.arg(m_account.host()));
+    if (counted) {
+        counted(readArray(file, nullptr));
+        file.seek(0);
+    }
+    readArray(file, each);
+    file.close();
+    if (m_setup.cacheDir.isEmpty())
+        QFile::remove(path);
+}
+
+qint64 XtreamPanel::readArray(QIODevice& device, const std::function<void(const QJsonObject&)>& each) {
+    // Top-level elements are found by their braces outside strings; each is parsed alone.
+    qint64 count = 0;
+    int depth = 0; // 1 inside the array, 2 and more inside an element
+    bool inString = false;
+    bool escaped = false;
+    bool skipping = false; // the element is too large
+    QByteArray element;
+    QByteArray piece;
+    while (!(piece = device.read(64 * 1024)).isEmpty()) {
+        for (const char c : std::as_const(piece)) {
+            if (depth >= 2 && !skipping) {
+                element += c;
+                if (element.size() > largestElement) {
+                    skipping = true;
+                    element.clear();
+                }
+            }
+            if (inString) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+            if (c == '"' && depth >= 1) {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (depth == 1 && c == '{') {
+                    element = QByteArray(1, c);
+                    skipping = false;
+                }
+                ++depth;
+            } else if (c == ']' || c == '}') {
+                --depth;
+                if (depth == 1 && c == '}') {
+                    if (!skipping) {
+                        ++count;
+                        if (each)
+                            each(QJsonDocument::fromJson(element).object());
+                    }
+                    element.clear();
+                } else if (depth <= 0) {
+                    return count;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+QString XtreamPanel::temporaryFile() {
+    static std::atomic<int> serial = 0;
+    return QDir::temp().filePath(
+        u"kvelto-panel-%1-%2.json"_s.arg(QCoreApplication::applicationPid()).arg(serial.fetch_add(1)));
+}
+
+QString XtreamPanel::answerFile(const QUrl& address, bool fresh) {
+    QString file;
+    if (m_setup.cacheDir.isEmpty()) {
+        file = temporaryFile();
+    } else {
+        QDir().mkpath(m_setup.cacheDir);
+        file =
+            QDir(m_setup.cacheDir)
+                .filePath(
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(address.toEncoded(), QCryptographicHash::Sha256).toHex()) +
+                    u".json"_s);
+        const QFileInfo kept(file);
+        if (!fresh && kept.exists() &&
+            kept.lastModified().secsTo(QDateTime::currentDateTime()) < cacheSeconds)
+            return file;
+    }
+    download(address, file);
+    return file;
+}
+
+void XtreamPanel::download(const QUrl& address, const QString& file) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Failure(u"Сервер не отвечает: ответ %1 не сохранить"_s.arg(m_account.host()));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QNetworkAccessManager network;
+    network.setProxy(m_setup.proxy);
+    QNetworkRequest request(address);
+    request.setRawHeader("User-Agent", m_setup.userAgent.toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(30'000);
+    QNetworkReply* reply = network.get(request);
+    QEventLoop loop;
+    QTimer beginning;
+    beginning.setSingleShot(true);
+    QObject::connect(&beginning, &QTimer::timeout, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &beginning, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 400)
+            out.write(reply->readAll());
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    beginning.start(10'000);
+    loop.exec();
+    const bool whole = reply->error() == QNetworkReply::NoError;
+    if (whole)
+        out.write(reply->readAll());
+    const QString reason = whole ? QString() : reasonOf(*reply);
+    reply->deleteLater();
+    if (!whole) {
+        out.cancelWriting();
+        throw Failure(u"Сервер не отвечает: %1 (%2)"_s.arg(reason, m_account.host()));
+    }
+    if (!out.commit())
+        throw Failure(u"Сервер не отвечает: ответ %1 не сохранить"_s.arg(m_account.host()));
+}
