@@ -178,7 +178,7 @@ TEST_F(PanelCase, ARefreshReplacesTheAccountsRowsAndKeepsTheUsersOwnAndFavorites
     XtreamPanel first = connection();
     ProviderAccounts(db.path()).store(first, false);
     const QString base = server.url(u"/panel"_s) + u"/live/user/p%40ss%2Fw%20rd/"_s;
-    const auto fragment = [&](int id) {
+    const auto fragment = [&](int id) -> QString {
         return u"<video controls autoplay src=\""_s + base + QString::number(id) + u".m3u8\"></video>"_s;
     };
     db.exec(u"INSERT INTO bdtv (tv, http) VALUES ('Свой', 'http://mine.example/a.m3u8');"
