@@ -142,6 +142,78 @@ private:
     std::vector<SQLite::Statement> m_insert;
 };
 
+// What the rows of an account are read with.
+struct Reading {
+    XtreamPanel& panel;
+    bool fresh;
+    const QHash<QString, QString>& categories; // id → name
+    const XtreamLogin& login;
+    StreamHeaders headers;
+    std::function<void(qint64)> counted;
+    std::function<void()> step;
+};
+
+void storeLive(const Reading& reading, RowWriter& writer, ProviderAccounts::Counts& counts) {
+    const XtreamAccount& account = reading.panel.account();
+    reading.panel.forEach(
+        u"get_live_streams"_s, reading.fresh, reading.counted, [&](const QJsonObject& stream) {
+            const QString id = text(stream.value(u"stream_id"_s));
+            if (id.isEmpty())
+                return;
+            const bool radio = stream.value(u"stream_type"_s).toString() == u"radio_streams"_s;
+            ChannelAttributes attributes;
+            attributes.logo = stream.value(u"stream_icon"_s).toString();
+            attributes.guideId = stream.value(u"epg_channel_id"_s).toString();
+            attributes.group = reading.categories.value(text(stream.value(u"category_id"_s)));
+            if (!radio && text(stream.value(u"tv_archive"_s)) == u"1"_s) {
+                attributes.catchup = u"xc"_s;
+                attributes.catchupDays = qMax(1, text(stream.value(u"tv_archive_duration"_s)).toInt());
+                attributes.catchupZone = reading.login.zone;
+            }
+            writer.add(radio ? MediaKind::Radio : MediaKind::Tv, id, stream.value(u"name"_s).toString(),
+                       account.live(id, reading.login.hls), attributes, reading.headers);
+            ++(radio ? counts.stations : counts.channels);
+            reading.step();
+        });
+}
+
+void storeFilms(const Reading& reading, RowWriter& writer, ProviderAccounts::Counts& counts) {
+    const XtreamAccount& account = reading.panel.account();
+    reading.panel.forEach(u"get_vod_streams"_s, reading.fresh, reading.counted, [&](const QJsonObject& film) {
+        const QString id = text(film.value(u"stream_id"_s));
+        if (id.isEmpty())
+            return;
+        ChannelAttributes attributes;
+        attributes.logo = film.value(u"stream_icon"_s).toString();
+        writer.add(MediaKind::Video, id, film.value(u"name"_s).toString(),
+                   account.movie(id, film.value(u"container_extension"_s).toString()), attributes,
+                   reading.headers);
+        ++counts.films;
+        reading.step();
+    });
+}
+
+// The account itself, and its guide instead of the one it had.
+void keepAccount(SQLite::Database& db, ItemFacts::Writer& facts, const XtreamAccount& account,
+                 const XtreamLogin& login) {
+    SQLite::Statement old(db, "SELECT guide FROM provideraccounts WHERE name = ?");
+    old.bind(1, account.name.toStdString());
+    if (old.executeStep()) {
+        SQLite::Statement drop(db, "DELETE FROM guidesources WHERE address = ?");
+        drop.bind(1, old.getColumn(0).getString());
+        drop.exec();
+    }
+    facts.guideSource(account.guide());
+    SQLite::Statement keep(db, "INSERT OR REPLACE INTO provideraccounts (name, server, user, zone, guide) "
+                               "VALUES (?, ?, ?, ?, ?)");
+    keep.bind(1, account.name.toStdString());
+    keep.bind(2, account.server.toStdString());
+    keep.bind(3, account.user.toStdString());
+    keep.bind(4, login.zone.toStdString());
+    keep.bind(5, account.guide().toStdString());
+    keep.exec();
+}
+
 } // namespace
 
 ProviderAccounts::ProviderAccounts(QString catalogPath) : m_path(std::move(catalogPath)) {}
@@ -198,56 +270,11 @@ ProviderAccounts::Counts ProviderAccounts::store(XtreamPanel& panel, bool fresh,
         std::array<KindRows, 3> rows = takeRows(db, account.name);
         ItemFacts::Writer facts(db);
         RowWriter writer(db, facts, account.name, rows);
-        const StreamHeaders headers{{}, panel.userAgent()};
-        panel.forEach(u"get_live_streams"_s, fresh, counted, [&](const QJsonObject& stream) {
-            const QString id = text(stream.value(u"stream_id"_s));
-            if (id.isEmpty())
-                return;
-            const bool radio = stream.value(u"stream_type"_s).toString() == u"radio_streams"_s;
-            ChannelAttributes attributes;
-            attributes.logo = stream.value(u"stream_icon"_s).toString();
-            attributes.guideId = stream.value(u"epg_channel_id"_s).toString();
-            attributes.group = categories.value(text(stream.value(u"category_id"_s)));
-            if (!radio && text(stream.value(u"tv_archive"_s)) == u"1"_s) {
-                attributes.catchup = u"xc"_s;
-                attributes.catchupDays = qMax(1, text(stream.value(u"tv_archive_duration"_s)).toInt());
-                attributes.catchupZone = login.zone;
-            }
-            writer.add(radio ? MediaKind::Radio : MediaKind::Tv, id, stream.value(u"name"_s).toString(),
-                       account.live(id, login.hls), attributes, headers);
-            ++(radio ? counts.stations : counts.channels);
-            step();
-        });
-        panel.forEach(u"get_vod_streams"_s, fresh, counted, [&](const QJsonObject& film) {
-            const QString id = text(film.value(u"stream_id"_s));
-            if (id.isEmpty())
-                return;
-            ChannelAttributes attributes;
-            attributes.logo = film.value(u"stream_icon"_s).toString();
-            writer.add(MediaKind::Video, id, film.value(u"name"_s).toString(),
-                       account.movie(id, film.value(u"container_extension"_s).toString()), attributes,
-                       headers);
-            ++counts.films;
-            step();
-        });
+        const Reading reading{panel, fresh, categories, login, {{}, panel.userAgent()}, counted, step};
+        storeLive(reading, writer, counts);
+        storeFilms(reading, writer, counts);
         followFavorites(db, rows);
-        SQLite::Statement old(db, "SELECT guide FROM provideraccounts WHERE name = ?");
-        old.bind(1, account.name.toStdString());
-        if (old.executeStep()) {
-            SQLite::Statement drop(db, "DELETE FROM guidesources WHERE address = ?");
-            drop.bind(1, old.getColumn(0).getString());
-            drop.exec();
-        }
-        facts.guideSource(account.guide());
-        SQLite::Statement keep(db,
-                               "INSERT OR REPLACE INTO provideraccounts (name, server, user, zone, guide) "
-                               "VALUES (?, ?, ?, ?, ?)");
-        keep.bind(1, account.name.toStdString());
-        keep.bind(2, account.server.toStdString());
-        keep.bind(3, account.user.toStdString());
-        keep.bind(4, login.zone.toStdString());
-        keep.bind(5, account.guide().toStdString());
-        keep.exec();
+        keepAccount(db, facts, account, login);
         transaction.commit();
         return 0;
     });

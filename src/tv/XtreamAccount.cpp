@@ -26,7 +26,7 @@ qint64 number(const QJsonValue& value) {
 // The panel's zone: its name when this machine knows it, else the offset its own clock shows
 // against the true time, to the quarter hour; empty when neither is given.
 QString zoneOf(const QJsonObject& server) {
-    const QString name = server.value(u"timezone"_s).toString().trimmed();
+    QString name = server.value(u"timezone"_s).toString().trimmed();
     if (!name.isEmpty() && QTimeZone(name.toUtf8()).isValid())
         return name;
     const qint64 trueNow = number(server.value(u"timestamp_now"_s));
@@ -121,7 +121,7 @@ XtreamLogin XtreamLogin::of(const QJsonObject& answer, qint64 now) {
     const bool active = user.value(u"status"_s).toString().compare(u"Active"_s, Qt::CaseInsensitive) == 0;
     login.state = active && (expires <= 0 || expires > now) ? State::Active : State::Expired;
     login.connections = static_cast<int>(number(user.value(u"max_connections"_s)));
-    for (const QJsonValue& format : user.value(u"allowed_output_formats"_s).toArray())
+    for (const auto& format : user.value(u"allowed_output_formats"_s).toArray())
         login.hls = login.hls || format.toString() == u"m3u8"_s;
     login.zone = zoneOf(answer.value(u"server_info"_s).toObject());
     return login;

@@ -49,6 +49,64 @@ QString reasonOf(QNetworkReply& reply) {
     }
 }
 
+// Finds the objects of a JSON array by their braces outside strings, a character at a time;
+// each is then parsed alone. One larger than largestElement is passed over.
+class ArraySplitter {
+public:
+    enum class Step { More, Element, End };
+
+    Step take(char c) {
+        if (m_depth >= 2)
+            keep(c);
+        if (m_inString) {
+            readString(c);
+            return Step::More;
+        }
+        if (c == '"' && m_depth >= 1) {
+            m_inString = true;
+        } else if (c == '[' || c == '{') {
+            if (m_depth == 1 && c == '{') {
+                m_element = QByteArray(1, c);
+                m_skipping = false;
+            }
+            ++m_depth;
+        } else if (c == ']' || c == '}') {
+            --m_depth;
+            if (m_depth == 1 && c == '}')
+                return m_skipping ? Step::More : Step::Element;
+            if (m_depth <= 0)
+                return Step::End;
+        }
+        return Step::More;
+    }
+    [[nodiscard]] const QByteArray& element() const { return m_element; }
+
+private:
+    void keep(char c) {
+        if (m_skipping)
+            return;
+        m_element += c;
+        if (m_element.size() > largestElement) {
+            m_skipping = true;
+            m_element.clear();
+        }
+    }
+    void readString(char c) {
+        if (m_escaped)
+            m_escaped = false;
+        else if (c == '\\')
+            m_escaped = true;
+        else if (c == '"')
+            m_inString = false;
+    }
+
+    int m_depth = 0; // 1 inside the array, 2 and more inside an element
+    bool m_inString = false;
+    bool m_escaped = false;
+    bool m_skipping = false;
+    QByteArray m_element;
+};
+
 } // namespace
 
 XtreamPanel::XtreamPanel(XtreamAccount account, Setup setup)
@@ -85,52 +143,21 @@ void XtreamPanel::forEach(const QString& action, bool fresh, const std::function
 }
 
 qint64 XtreamPanel::readArray(QIODevice& device, const std::function<void(const QJsonObject&)>& each) {
-    // Top-level elements are found by their braces outside strings; each is parsed alone.
     qint64 count = 0;
-    int depth = 0; // 1 inside the array, 2 and more inside an element
-    bool inString = false;
-    bool escaped = false;
-    bool skipping = false; // the element is too large
-    QByteArray element;
+    ArraySplitter splitter;
     QByteArray piece;
     while (!(piece = device.read(64 * 1024)).isEmpty()) {
         for (const char c : std::as_const(piece)) {
-            if (depth >= 2 && !skipping) {
-                element += c;
-                if (element.size() > largestElement) {
-                    skipping = true;
-                    element.clear();
-                }
-            }
-            if (inString) {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-                continue;
-            }
-            if (c == '"' && depth >= 1) {
-                inString = true;
-            } else if (c == '[' || c == '{') {
-                if (depth == 1 && c == '{') {
-                    element = QByteArray(1, c);
-                    skipping = false;
-                }
-                ++depth;
-            } else if (c == ']' || c == '}') {
-                --depth;
-                if (depth == 1 && c == '}') {
-                    if (!skipping) {
-                        ++count;
-                        if (each)
-                            each(QJsonDocument::fromJson(element).object());
-                    }
-                    element.clear();
-                } else if (depth <= 0) {
-                    return count;
-                }
+            switch (splitter.take(c)) {
+            case ArraySplitter::Step::Element:
+                ++count;
+                if (each)
+                    each(QJsonDocument::fromJson(splitter.element()).object());
+                break;
+            case ArraySplitter::Step::End:
+                return count;
+            case ArraySplitter::Step::More:
+                break;
             }
         }
     }
