@@ -3,14 +3,17 @@
 #include "base/Failure.h"
 #include "base/ProgramPlaces.h"
 #include "playlists/CatalogLists.h"
+#include "tools/AccountCommand.h"
 #include "tools/CatchupCommand.h"
 #include "tools/CheckCommand.h"
 #include "tools/GuideCommand.h"
 #include "tools/ToolOutput.h"
+#include "tv/XtreamAccount.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
@@ -158,7 +161,7 @@ int runListCommand(const ListCommand& c, QIODevice& out, QIODevice& err, bool er
         if (c.command == u"export"_s)
             return exportList(catalog, c.kind, *c.format, c.words.value(0), out, err);
         for (const CatalogRow& row : catalog.rows(c.kind))
-            say(out, row.title + u'\t' + row.address);
+            say(out, row.title + u'\t' + withoutPasswords(row.address));
         return done;
     } catch (const Failure& failure) {
         say(err, u"%1: %2"_s.arg(c.db, failure.message()));
@@ -175,7 +178,7 @@ QString CatalogTool::usage() {
            u"  kvelto-catalog [--db ФАЙЛ] export video|tv|radio [--format m3u|csv] [ВЫВОД]\n"
            u"  kvelto-catalog [--db ФАЙЛ] list video|tv|radio\n"
            u"  kvelto-catalog [--db ФАЙЛ] check tv|radio [--jobs N] [--timeout С] [--remove-dead]\n"_s +
-           GuideCommand::usage() + CatchupCommand::usage() +
+           GuideCommand::usage() + CatchupCommand::usage() + AccountCommand::usage() +
            u"\n"
            u"  --db ФАЙЛ      каталог (по умолчанию bdv.db в текущей папке)\n"
            u"  --format m3u|csv  формат выгрузки (по умолчанию m3u; без ВЫВОДа — в стандартный вывод)\n"
@@ -202,7 +205,12 @@ QString CatalogTool::usage() {
            u"catchup печатает адрес архива канала ТВ с этим названием: от НАЧАЛА до КОНЦА (местное время\n"
            u"ГГГГ-ММ-ДДTЧЧ:ММ) или, без --end, передачи из телепрограммы, которая начинается в НАЧАЛО, с\n"
            u"запасом (Config.ini [Catchup] before=5 и after=15, минуты). Ничего не скачивает. Код выхода\n"
-           u"0, если адрес напечатан; 1, если канала, архива или передачи нет или адрес отвергнут.\n"_s;
+           u"0, если адрес напечатан; 1, если канала, архива или передачи нет или адрес отвергнут.\n"
+           u"\n"
+           u"account: аккаунты провайдеров (панели Xtream). add входит (пароль читается со стандартного\n"
+           u"ввода и хранится в связке ключей рабочего стола или в файле provider-passwords.json рядом с\n"
+           u"Config.ini, доступном только владельцу) и добавляет каналы, радио и фильмы аккаунта; refresh\n"
+           u"заменяет их свежими, сохраняя свои записи и избранное; remove удаляет аккаунт и его записи.\n"_s;
 }
 
 int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& err, bool errIsTerminal,
@@ -241,6 +249,11 @@ int CatalogTool::run(const QStringList& arguments, QIODevice& out, QIODevice& er
         return GuideCommand::run(db, words, settingsFile(), out, err, web);
     if (command == u"catchup"_s)
         return CatchupCommand::run(db, words, parser.value(endOption), settingsFile(), out, err);
+    if (command == u"account"_s) {
+        QFile in;
+        (void)in.open(stdin, QIODevice::ReadOnly);
+        return AccountCommand::run(db, words, settingsFile(), in, out, err);
+    }
     if (command != u"import"_s && command != u"export"_s && command != u"list"_s)
         return usageError(err, u"неизвестная команда «%1»"_s.arg(command));
     if (words.isEmpty())

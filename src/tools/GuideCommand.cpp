@@ -6,6 +6,7 @@
 #include "tools/ToolOutput.h"
 #include "tv/GuideUpdate.h"
 #include "tv/ProgrammeGuide.h"
+#include "tv/XtreamAccount.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -44,9 +45,9 @@ int update(const QString& catalogPath, const QString& configPath, QIODevice& out
     for (const GuideUpdate::Outcome& outcome :
          GuideUpdate(catalogPath, web).run(sources, QDateTime::currentSecsSinceEpoch())) {
         if (outcome.failure.isEmpty()) {
-            say(out, u"%1: передач %2"_s.arg(outcome.source).arg(outcome.programmes));
+            say(out, u"%1: передач %2"_s.arg(withoutPasswords(outcome.source)).arg(outcome.programmes));
         } else {
-            say(err, u"%1: %2"_s.arg(outcome.source, outcome.failure));
+            say(err, withoutPasswords(u"%1: %2"_s.arg(outcome.source, outcome.failure)));
             allRead = false;
         }
     }

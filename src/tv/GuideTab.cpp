@@ -7,6 +7,7 @@
 #include "player/FixedPages.h"
 #include "tv/ArchivePlay.h"
 #include "tv/GuidePage.h"
+#include "tv/XtreamAccount.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -191,7 +192,7 @@ void GuideTab::finishUpdate(const QList<GuideUpdate::Outcome>& outcomes) {
     QStringList failures;
     for (const GuideUpdate::Outcome& outcome : outcomes)
         if (!outcome.failure.isEmpty())
-            failures.append(u"%1: %2"_s.arg(outcome.source, outcome.failure));
+            failures.append(withoutPasswords(u"%1: %2"_s.arg(outcome.source, outcome.failure)));
     // The programmes of the page shown may have changed.
     if (m_shownRow)
         showRow(m_shownRow->first, m_shownRow->second, false);

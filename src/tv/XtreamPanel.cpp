@@ -1,6 +1,7 @@
 #include "tv/XtreamPanel.h"
 
 #include "base/Failure.h"
+#include "settings/IniFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <atomic>
@@ -108,6 +110,21 @@ private:
 };
 
 } // namespace
+
+XtreamPanel::Setup XtreamPanel::setupFrom(const QString& configPath) {
+    const IniFile settings(configPath);
+    Setup setup;
+    const QString proxyHost = settings.ReadString(u"Proxy"_s, u"ip"_s, QString()).trimmed();
+    const int proxyPort = settings.ReadInteger(u"Proxy"_s, u"port"_s, 0);
+    if (settings.ReadBool(u"Proxy"_s, u"useProxy"_s, false) && !proxyHost.isEmpty() && proxyPort > 0 &&
+        proxyPort < 65536)
+        setup.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, proxyHost, static_cast<quint16>(proxyPort));
+    if (const QString agent = settings.ReadString(u"Provider"_s, u"user-agent"_s, QString()).trimmed();
+        !agent.isEmpty())
+        setup.userAgent = agent;
+    setup.cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/provider"_s;
+    return setup;
+}
 
 XtreamPanel::XtreamPanel(XtreamAccount account, Setup setup)
     : m_account(std::move(account)), m_setup(std::move(setup)) {}

@@ -27,6 +27,9 @@ public:
         QString cacheDir; // where answers are kept; none kept when empty
     };
     XtreamPanel(XtreamAccount account, Setup setup);
+    // What Config.ini says: [Proxy] (the program's proxy for its own downloads) and [Provider]
+    // user-agent=; the cache in the desktop's cache folder.
+    [[nodiscard]] static Setup setupFrom(const QString& configPath);
 
     [[nodiscard]] const XtreamAccount& account() const { return m_account; }
     [[nodiscard]] const QString& userAgent() const { return m_setup.userAgent; }

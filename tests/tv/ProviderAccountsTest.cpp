@@ -3,11 +3,13 @@
 #include "catalog/ItemFacts.h"
 #include "support/FakeXtreamPanel.h"
 #include "support/TempCatalog.h"
+#include "tools/AccountCommand.h"
 #include "tv/CatchupAddress.h"
 #include "tv/XtreamPanel.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -220,6 +222,63 @@ TEST_F(PanelCase, ARefreshReplacesTheAccountsRowsAndKeepsTheUsersOwnAndFavorites
     EXPECT_EQ(db.scalar(u"SELECT group_concat(tv) FROM bdtv"_s), u"Свой"_s);
     EXPECT_EQ(db.scalar(u"SELECT (SELECT count(*) FROM fbdtv) + (SELECT count(*) FROM radiolist)"_s), u"0"_s);
     EXPECT_TRUE(ItemFacts(db.path()).guideSources().isEmpty());
+}
+
+TEST_F(PanelCase, TheToolAddsListsRefreshesAndRemovesAccountsAndKeepsThePasswordToItsOwner) {
+    const QString config = db.dir() + u"/Config.ini"_s;
+    QFile settings(config);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Provider]\r\nkeyring=0\r\n");
+    settings.close();
+    struct Run {
+        int code;
+        QString out;
+        QString err;
+    };
+    const auto tool = [&](const QStringList& words, const QByteArray& input = {}) {
+        QByteArray in = input;
+        QBuffer inBuffer(&in);
+        QBuffer out;
+        QBuffer err;
+        inBuffer.open(QIODevice::ReadOnly);
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        const int code = AccountCommand::run(db.path(), words, config, inBuffer, out, err);
+        return Run{code, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
+    };
+    const QString server = this->server.url(u"/panel"_s);
+    Run run = tool({u"add"_s, u"Мой"_s, server, u"user"_s}, "wrong\n");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.trimmed(), u"Неверный пользователь или пароль"_s);
+    EXPECT_EQ(db.scalar(u"SELECT count(*) FROM bdtv"_s), u"0"_s);
+
+    run = tool({u"add"_s, u"Мой"_s, server + u"/get.php?username=x&password=y"_s, u"user"_s}, "p@ss/w rd\n");
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), u"Добавлено: каналов 2, радиостанций 1, фильмов 1."_s);
+    EXPECT_EQ(tool({u"add"_s, u"Мой"_s, server, u"user"_s}, "p@ss/w rd\n").code, 1);
+    EXPECT_EQ(tool({u"list"_s}).out, u"Мой\t%1\tuser\n"_s.arg(server));
+    const QString kept = db.dir() + u"/provider-passwords.json"_s;
+    const QFileDevice::Permissions mode = QFileInfo(kept).permissions();
+    EXPECT_TRUE(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                         QFileDevice::WriteOther));
+    settings.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(settings.readAll().contains("p@ss"));
+    settings.close();
+
+    const int before = panel.requests;
+    run = tool({u"refresh"_s, u"Мой"_s});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_GT(panel.requests, before + 3);
+    EXPECT_EQ(tool({u"remove"_s, u"Мой"_s}).code, 0);
+    EXPECT_EQ(tool({u"remove"_s, u"Мой"_s}).code, 1);
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(keptFile.readAll().contains("p@ss"));
+    EXPECT_EQ(db.scalar(u"SELECT count(*) FROM bdtv"_s), u"0"_s);
+    for (const QStringList& wrong : {QStringList{}, QStringList{u"add"_s, u"x"_s},
+                                     QStringList{u"list"_s, u"x"_s}, QStringList{u"rename"_s, u"x"_s}})
+        EXPECT_EQ(tool(wrong).code, 2);
 }
 
 TEST(XtreamPanel, ReadsAnArrayElementByElement) {
