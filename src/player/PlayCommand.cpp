@@ -3,6 +3,7 @@
 #include "base/ConnectionGuard.h"
 #include "base/CutBetween.h"
 #include "base/Dialogs.h"
+#include "base/HtmlEscaped.h"
 #include "base/PageSource.h"
 #include "base/StreamHeaders.h"
 #include "catalog/CatalogFile.h"
@@ -10,12 +11,36 @@
 #include "player/PlayerPage.h"
 #include "player/VideoPlayerFallback.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 using namespace Qt::StringLiterals;
 
 PlayCommand::PlayCommand(PageSource& source, PlayerPage& page, Dialogs& dialogs)
     : m_source(source), m_page(page), m_dialogs(dialogs) {}
 
+namespace {
+
+// A video row whose address is a media file itself (a provider's film, a clip) rather than a page.
+bool isMediaFile(const QString& address) {
+    const QUrl url(address);
+    static const QRegularExpression media(u"\\.(mp4|m4v|mkv|webm|m3u8|ts)$"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    return (url.scheme() == u"http"_s || url.scheme() == u"https"_s) && media.match(url.path()).hasMatch();
+}
+
+} // namespace
+
 void PlayCommand::playVideo(const QString& address) {
+    if (isMediaFile(address)) {
+        guarded([&] {
+            m_videoPlayerMarkup.setText(
+                u"<video controls autoplay src=\"%1\"></video>"_s.arg(htmlEscaped(address)));
+            m_videoPageHtml.setText(VideoPlayerFallback::page(m_videoPlayerMarkup.text()));
+            m_page.writeAndShow(m_videoPageHtml.text(), address);
+        });
+        return;
+    }
     guarded([&] {
         const QString objectStart = u"<object id=\""_s;
         const FetchedPage downloaded = m_source.fetch(address);

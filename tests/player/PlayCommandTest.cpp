@@ -43,6 +43,23 @@ TEST_F(PlayCommandTest, VideoShowsFirstObjectOfDownloadedPage) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+TEST_F(PlayCommandTest, AVideoRowThatIsAMediaFilePlaysItWithoutAPage) {
+    for (const QString& address :
+         {u"http://p.example:8080/movie/u/p%40ss/301.MKV"_s,
+          u"https://cdn.example/a/clip.mp4?token=\"x\"&b=<1>"_s, u"http://cdn.example/live.m3u8"_s}) {
+        play.playVideo(address);
+        EXPECT_TRUE(source.requests.isEmpty()) << address.toStdString();
+        EXPECT_EQ(play.videoPlayerMarkup().text(),
+                  u"<video controls autoplay src=\"%1\"></video>"_s.arg(address.toHtmlEscaped()));
+        EXPECT_EQ(view.rows.last(), std::pair(address, BrowserView::RowKind::Item));
+    }
+    // A page whose address merely mentions a file is a page.
+    source.pages[u"http://127.0.0.1/watch?v=a.mp4"_s] = u"<object id=\"p\"></object>"_s;
+    play.playVideo(u"http://127.0.0.1/watch?v=a.mp4"_s);
+    EXPECT_EQ(source.requests.size(), 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
 TEST_F(PlayCommandTest, FailedDownloadLeavesPageViewAndHoldersAlone) {
     const QString good = u"http://127.0.0.1/good"_s;
     source.pages[good] = u"<object id=\"ok\"></object>"_s;
