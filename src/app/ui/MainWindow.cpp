@@ -26,6 +26,7 @@
 #include "tv/GuideTab.h"
 #include "tv/ui/GuideTabFollower.h"
 #include "tv/ui/ListCheck.h"
+#include "tv/ui/ProviderAccountWindow.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
@@ -199,6 +200,14 @@ void MainWindow::checkCurrentList() {
                        m_ports.fetcher.proxyPort());
 }
 
+// Ctrl+P: an IPTV subscription's account, added, refreshed or removed.
+void MainWindow::showProviderAccounts() {
+    if (!m_providerAccounts)
+        m_providerAccounts = std::make_unique<ProviderAccountWindow>(
+            listWindow(), m_ports.dialogs, m_ports.settingsFile, m_ports.catalogPath);
+    m_providerAccounts->showAccounts();
+}
+
 void MainWindow::showStationDirectory() {
     if (!m_directory)
         m_directory = std::make_unique<StationDirectoryCommand>(listWindow(), m_services.play,
@@ -304,6 +313,7 @@ std::vector<MainWindow::Command> MainWindow::commands() {
         {nullptr, ctrl | Qt::ShiftModifier, Qt::Key_O, [this] { m_import->askAndImportAddress(); }},
         {nullptr, ctrl, Qt::Key_R, [this] { showStationDirectory(); }},
         {nullptr, ctrl, Qt::Key_K, [this] { checkCurrentList(); }},
+        {nullptr, ctrl, Qt::Key_P, [this] { showProviderAccounts(); }},
         {m_ui->sBitBtn1, none, 0, [this] { close(); }}, // the end button: ends at once
         {m_ui->sBitBtn3, none, 0, [this] { m_services.updateCheck.onDemand(); }},
         {m_ui->sBitBtn5, none, 0, [links] { links().feedback(); }},

@@ -35,6 +35,7 @@ class AddOnsDialog;
 class PlaylistImport;
 class ListCheck;
 class StationDirectoryCommand;
+class ProviderAccountWindow;
 class ThemeApplier;
 class GuideTab;
 class GuideTabFollower;
@@ -109,6 +110,7 @@ public:
     void saveProxySettings();     // the save-proxy button (sButton1) on the settings tab
     void playNeighbour(int step); // the desktop's Next (+1) and Previous (-1): that row, played as F2 does
     void showStationDirectory();  // Ctrl+R: the directory of radio stations
+    void showProviderAccounts();  // Ctrl+P: a provider's account
     void checkCurrentList();      // Ctrl+K: which rows of the active list still work
 
 signals:
@@ -159,8 +161,9 @@ private:
     std::function<void()> m_buildOtherWindows;
     bool m_selectingByProgram = false;
     std::unique_ptr<HiddenMenu> m_menu;
-    WaitCursorPageSource m_listDownload{m_ports.fetcher}; // lists imported by address (Escape cancels)
-    std::unique_ptr<StationDirectoryCommand> m_directory; // Ctrl+R
+    WaitCursorPageSource m_listDownload{m_ports.fetcher};      // lists imported by address (Escape cancels)
+    std::unique_ptr<StationDirectoryCommand> m_directory;      // Ctrl+R
+    std::unique_ptr<ProviderAccountWindow> m_providerAccounts; // Ctrl+P
     std::unique_ptr<PlaylistImport> m_import; // Ctrl+O, Ctrl+Shift+O and files dropped onto the window
     std::unique_ptr<ListCheck> m_listCheck;   // Ctrl+K
     std::unique_ptr<GuideTabFollower> m_guideFollower; // the TV guide tab on the list in front
