@@ -57,7 +57,7 @@ QString resourceText(const QString& path) {
 
 WebEngineBrowserView::WebEngineBrowserView(Shell& shell, QWidget* parent) : QWebEngineView(parent) {
     setPage(new ShellWindowsPage(shell, this));
-    // Sites answer in Russian first (the engine's own pages are Russian by the default locale).
+    // Sites answer in Russian first (the engine's own pages are Russian by RussianLocale::prepare).
     page()->profile()->setHttpAcceptLanguage(QString::fromLatin1(RussianLocale::acceptLanguage));
     QWebEngineSettings* s = settings();
     // main.html carries no charset and is written in windows-1251.
