@@ -29,7 +29,7 @@ QString fileReasonOfPath(const QFileInfo& info, FileUse use) {
 } // namespace
 
 QString fileReason(const QIODevice& device, FileUse use) {
-    const QString failed = use == FileUse::read ? u"ошибка чтения"_s : u"ошибка записи"_s;
+    QString failed = use == FileUse::read ? u"ошибка чтения"_s : u"ошибка записи"_s;
     const auto* file = qobject_cast<const QFileDevice*>(&device);
     if (!file)
         return failed;
