@@ -5,6 +5,7 @@
 #include "base/AppInfo.h"
 #include "base/LargeHeapPages.h"
 #include "base/ProgramPlaces.h"
+#include "base/RussianLocale.h"
 #include "player/ui/WebEngineBrowserView.h"
 #include "settings/SiteSettings.h"
 
@@ -60,8 +61,11 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") +
                 " --disable-features=HardwareMediaKeyHandling,MediaSessionService");
+    RussianLocale::prepare();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Before any window: Qt's dialogs, menus and key names in Russian.
+    RussianLocale::loadQtTranslations(app);
     QApplication::setApplicationName(AppInfo::title);
     app.setQuitOnLastWindowClosed(false);
     // The player view goes to the network the system's way (http_proxy, https_proxy, no_proxy or

@@ -1,6 +1,7 @@
 #include "catalog/CatalogFile.h"
 
 #include "base/Failure.h"
+#include "base/FileReason.h"
 #include "base/HtmlEscaped.h"
 #include "catalog/CatalogSchema.h"
 #include "catalog/CatalogSteps.h"
@@ -48,7 +49,7 @@ void CatalogFile::create(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         throw Failure(file.exists() ? u"файл уже есть, каталог не создан"_s
-                                    : u"файл не создаётся: %1"_s.arg(file.errorString()));
+                                    : u"файл не создаётся: %1"_s.arg(fileReason(file, FileUse::write)));
     }
     file.close();
     try {

@@ -1,5 +1,7 @@
 #include "player/MediaReader.h"
 
+#include "base/RussianLocale.h"
+#include "net/NetworkReason.h"
 #include "net/PlaybackProxy.h"
 #include "player/MediaAnswer.h"
 
@@ -135,6 +137,8 @@ void MediaReader::request(Read& read) {
     // of checked redirects asked a chain's later hops more than once.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", "*/*");
+    // Otherwise the network names the system's language, or "en,*" when it has none.
+    request.setRawHeader("Accept-Language", RussianLocale::acceptLanguage);
     if (m_access.rowStream().isFor(read.url)) {
         if (!m_access.rowStream().headers.referer.isEmpty())
             request.setRawHeader("Referer", m_access.rowStream().headers.referer.toUtf8());
@@ -234,7 +238,7 @@ void MediaReader::drain(Read& read) {
     if (!checkHead(read, whole, failed))
         return;
     if (whole) {
-        finish(read, failed ? reply->errorString() : QString());
+        finish(read, failed ? networkReason(*reply) : QString());
         return;
     }
     if (read.headChecked && !read.held.isEmpty() && !read.announced) {
@@ -281,7 +285,7 @@ bool MediaReader::checkHead(Read& read, bool whole, bool failed) {
         return true;
     QNetworkReply* reply = read.reply;
     if (failed) {
-        finish(read, reply->errorString());
+        finish(read, networkReason(*reply));
         return false;
     }
     const bool isKey = read.key && whole && read.head.size() == 16;

@@ -1,6 +1,7 @@
 #include "playlists/CatalogLists.h"
 
 #include "base/Failure.h"
+#include "base/FileReason.h"
 #include "base/PageSource.h"
 #include "catalog/ItemFacts.h"
 #include "playlists/CatalogImport.h"
@@ -35,7 +36,7 @@ ImportResult CatalogLists::importFiles(MediaKind kind, const QStringList& files,
         }
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly))
-            unreadable.append({name, 0, u"файл не читается: %1"_s.arg(file.errorString())});
+            unreadable.append({name, 0, u"файл не читается: %1"_s.arg(fileReason(file, FileUse::read))});
         else
             playlists.append({name, file.readAll()});
     }

@@ -1,6 +1,7 @@
 #include "radio/StationDirectory.h"
 
 #include "base/Version.h"
+#include "net/NetworkReason.h"
 #include "settings/IniFile.h"
 
 #include <QDnsLookup>
@@ -115,7 +116,7 @@ void StationDirectory::withServers(const std::function<void()>& then) {
         std::shuffle(m_servers.begin(), m_servers.end(),
                      std::mt19937(QRandomGenerator::global()->generate()));
         if (m_servers.isEmpty())
-            m_lastFailure = lookup->errorString();
+            m_lastFailure = dnsReason(lookup->error());
         then();
     });
     lookup->lookup();
@@ -151,7 +152,7 @@ void StationDirectory::ask(const QString& path, const Answer& answer, const std:
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {
             m_lastFailure =
-                reply->error() != QNetworkReply::NoError ? reply->errorString() : u"HTTP %1"_s.arg(status);
+                reply->error() != QNetworkReply::NoError ? networkReason(*reply) : httpStatusReason(status);
             ask(path, answer, wanted, server + 1);
             return;
         }

@@ -1,6 +1,7 @@
 #include "tools/CatalogTool.h"
 
 #include "base/Failure.h"
+#include "base/FileReason.h"
 #include "base/ProgramPlaces.h"
 #include "playlists/CatalogLists.h"
 #include "tools/AccountCommand.h"
@@ -97,7 +98,7 @@ int exportList(CatalogLists& catalog, MediaKind kind, CatalogLists::ListFormat f
     // Written beside and renamed over: an old file is never left half replaced.
     QSaveFile file(output);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        say(err, u"%1: файл не записывается: %2"_s.arg(output, file.errorString()));
+        say(err, u"%1: файл не записывается: %2"_s.arg(output, fileReason(file, FileUse::write)));
         return failed;
     }
     return done;

@@ -1,6 +1,7 @@
 #include "tv/GuideUpdate.h"
 
 #include "base/Failure.h"
+#include "base/FileReason.h"
 #include "base/PageSource.h"
 #include "catalog/ItemFacts.h"
 #include "playlists/CatalogLists.h"
@@ -39,7 +40,7 @@ void readGuide(const QString& source, QByteArray* downloaded, const XmltvReader:
     }
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(u"файл не читается: %1"_s.arg(file.errorString()));
+        throw Failure(u"файл не читается: %1"_s.arg(fileReason(file, FileUse::read)));
     XmltvReader::read(file, handler);
 }
 

@@ -1,6 +1,7 @@
 #include "tv/XmltvReader.h"
 
 #include "base/Failure.h"
+#include "base/FileReason.h"
 
 #include <QIODevice>
 
@@ -50,7 +51,7 @@ public:
         case Kind::plain:
             got = m_device.read(out, size);
             if (got < 0)
-                m_failure = u"файл не читается: %1"_s.arg(m_device.errorString());
+                m_failure = u"файл не читается: %1"_s.arg(fileReason(m_device, FileUse::read));
             break;
         case Kind::gzip:
             got = readGzip(out, size);
@@ -79,7 +80,7 @@ private:
             return true;
         const qint64 got = m_device.read(m_input.data(), m_input.size());
         if (got < 0)
-            m_failure = u"файл не читается: %1"_s.arg(m_device.errorString());
+            m_failure = u"файл не читается: %1"_s.arg(fileReason(m_device, FileUse::read));
         m_inputLength = got > 0 ? static_cast<std::size_t>(got) : 0;
         return got > 0;
     }

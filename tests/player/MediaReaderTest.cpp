@@ -202,8 +202,12 @@ TEST_F(MediaReaderTest, StreamsThatMoveBetweenHttpAndHttpsStillPlay) {
         EXPECT_TRUE(moved.done) << chain.address.toStdString() << ": " << moved.error.toStdString();
         EXPECT_EQ(moved.data, playlist) << chain.address.toStdString();
         QStringList asked;
-        for (const QByteArray& request : station.requests().mid(before))
+        for (const QByteArray& request : station.requests().mid(before)) {
             asked << QString::fromLatin1(request.first(request.indexOf(" HTTP/")));
+            // Every hop asks for Russian first, whatever the machine's language.
+            EXPECT_TRUE(request.contains("\r\nAccept-Language: ru-RU,ru;q=0.9,en;q=0.8\r\n"))
+                << request.toStdString();
+        }
         EXPECT_EQ(asked, chain.asked);
         // Asked at the address the name was found at, the name still goes to TLS.
         EXPECT_EQ(station.lastServerName(), "localhost");

@@ -1,4 +1,5 @@
 #include "player/ui/WebEngineBrowserView.h"
+#include "net/PageFetcher.h"
 #include "support/FakePorts.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PageScript.h"
@@ -6,7 +7,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineSettings>
@@ -58,6 +61,47 @@ TEST(WebEngineBrowserView, ShowsFilesAndAddressesReadsWindows1251AndKeepsLocalFi
     EXPECT_EQ(view.url(), QUrl(server.url(u"/page"_s)));
     view.navigate(u"about:blank"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.url() == QUrl(u"about:blank"_s); }, 20000));
+}
+
+// Sites hear that the user reads Russian, and the engine's own pages speak it; the program's
+// own downloads still ask with exactly the head they always had.
+TEST(WebEngineBrowserView, AsksSitesForRussianAndShowsItsOwnPagesInRussian) {
+    FakeShell shell;
+    WebEngineBrowserView view(shell);
+    LoopbackHttpServer server;
+    server.route("/page", "<html><body>remote</body></html>");
+    ASSERT_TRUE(loadAndWait(view, server.url(u"/page"_s)));
+    QByteArray asked;
+    for (const QByteArray& request : server.requests())
+        if (request.startsWith("GET /page "))
+            asked = request;
+    EXPECT_TRUE(asked.contains("\r\nAccept-Language: ru-RU,ru;q=0.9,en;q=0.8\r\n")) << asked.toStdString();
+
+    // The engine's error page for a port where nothing listens.
+    quint16 closed = 0;
+    {
+        QTcpServer listener;
+        listener.listen(QHostAddress::LocalHost);
+        closed = listener.serverPort();
+    }
+    loadAndWait(view, u"http://127.0.0.1:%1/"_s.arg(closed));
+    QString text;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            text = evaluate(view, u"document.body ? document.body.innerText : ''"_s).toString();
+            return text.contains(u"ERR_CONNECTION_REFUSED"_s);
+        },
+        20000))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(u"[А-Яа-яЁё]{4}"_s))) << text.toStdString();
+    EXPECT_EQ(evaluate(view, u"document.documentElement.lang"_s).toString(), u"ru"_s);
+
+    PageFetcher fetcher;
+    EXPECT_EQ(fetcher.get(server.url(u"/page"_s)), u"<html><body>remote</body></html>"_s);
+    EXPECT_EQ(server.requests().last(), "GET /page HTTP/1.1\r\nContent-Type: text/html\r\nHost: 127.0.0.1:" +
+                                            QByteArray::number(server.port()) +
+                                            "\r\nAccept: text/html, */*\r\nAccept-Encoding: identity\r\n"
+                                            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n");
 }
 
 // What a page would hand to the desktop by itself: a scheme the engine does not know.

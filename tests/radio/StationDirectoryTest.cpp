@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -126,6 +127,12 @@ TEST(StationDirectory, SaysWhenNoServerAnswers) {
     QStatusBar* status = directory.part<QStatusBar>("DirectoryStatus");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return status->currentMessage().startsWith(u"Каталог недоступен: "_s); }, 10000))
+        << status->currentMessage().toStdString();
+    // The refusal of the server asked last (they are asked in a random order), in words and
+    // with its status.
+    EXPECT_TRUE(QRegularExpression(u"^Каталог недоступен: сервер ответил ошибкой: HTTP 50[03]$"_s)
+                    .match(status->currentMessage())
+                    .hasMatch())
         << status->currentMessage().toStdString();
     // Escape closes the window.
     QTest::keyClick(directory.grid(), Qt::Key_Escape);

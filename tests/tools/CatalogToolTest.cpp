@@ -48,7 +48,7 @@ TEST(CatalogTool, ExitCodesAndMessagesOfEachCommand) {
         {{u"--db"_s, db, u"import"_s, u"tv"_s, dir.filePath(u"missing.m3u"_s)},
          1,
          {},
-         dir.filePath(u"missing.m3u"_s) + u": файл не читается"_s},
+         dir.filePath(u"missing.m3u"_s) + u": файл не читается: нет такого файла"_s},
         {{u"--db"_s, db, u"import"_s, u"tv"_s, good}, 0, u"Добавлено записей: 1\n"_s, {}},
         {{u"--db"_s, db, u"list"_s, u"tv"_s},
          0,

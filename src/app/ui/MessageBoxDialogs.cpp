@@ -12,6 +12,8 @@
 namespace {
 void show(QMessageBox::Icon icon, const QString& text, const QString& details = QString()) {
     QMessageBox box(icon, AppInfo::title, text, QMessageBox::Ok, QApplication::activeWindow());
+    // The boxes' buttons are English whatever language Qt's own texts are in.
+    box.button(QMessageBox::Ok)->setText(u"OK"_s);
     box.setWindowModality(Qt::ApplicationModal);
     box.setDetailedText(details);
     box.exec();

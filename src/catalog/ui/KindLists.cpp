@@ -2,6 +2,8 @@
 
 #include "catalog/ui/GridBinding.h"
 
+#include <QTableView>
+
 MediaKind KindLists::kindOf(const QWidget* selectedPage) const {
     for (const List& list : lists)
         if (list.kind != MediaKind::Radio && list.page == selectedPage)

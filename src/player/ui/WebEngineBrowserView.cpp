@@ -1,5 +1,6 @@
 #include "player/ui/WebEngineBrowserView.h"
 
+#include "base/RussianLocale.h"
 #include "base/Shell.h"
 #include "base/StreamHeaders.h"
 #include "player/MediaReader.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -71,6 +73,8 @@ QString resourceText(const QString& path) {
 WebEngineBrowserView::WebEngineBrowserView(Shell& shell, QWidget* parent) : QWebEngineView(parent) {
     m_shellPage = new ShellWindowsPage(shell, this);
     setPage(m_shellPage);
+    // Sites answer in Russian first (the engine's own pages are Russian by RussianLocale::prepare).
+    page()->profile()->setHttpAcceptLanguage(QString::fromLatin1(RussianLocale::acceptLanguage));
     QWebEngineSettings* s = settings();
     // main.html carries no charset and is written in windows-1251.
     s->setDefaultTextEncoding(u"windows-1251"_s);
