@@ -1,6 +1,7 @@
 #include "tv/XtreamPanel.h"
 
 #include "base/Failure.h"
+#include "net/NetworkReason.h"
 #include "settings/IniFile.h"
 
 #include <QCoreApplication>
@@ -25,31 +26,6 @@ namespace {
 
 constexpr qint64 largestElement = 1 << 20;
 constexpr qint64 largestLogin = 1 << 20;
-
-QString reasonOf(QNetworkReply& reply) {
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 400)
-        return u"HTTP %1"_s.arg(status);
-    switch (reply.error()) {
-    case QNetworkReply::HostNotFoundError:
-        return u"узел не найден"_s;
-    case QNetworkReply::ConnectionRefusedError:
-        return u"соединение отклонено"_s;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return u"время ожидания истекло"_s;
-    case QNetworkReply::SslHandshakeFailedError:
-        return u"ошибка TLS"_s;
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return u"прокси отказал"_s;
-    default:
-        return u"соединение прервано"_s;
-    }
-}
 
 // Finds the objects of a JSON array by their braces outside strings, a character at a time;
 // each is then parsed alone. One larger than largestElement is passed over.
@@ -235,7 +211,7 @@ void XtreamPanel::download(const QUrl& address, const QString& file) {
     const bool whole = reply->error() == QNetworkReply::NoError;
     if (whole)
         out.write(reply->readAll());
-    const QString reason = whole ? QString() : reasonOf(*reply);
+    const QString reason = whole ? QString() : networkReason(*reply);
     reply->deleteLater();
     if (!whole) {
         out.cancelWriting();

@@ -115,7 +115,8 @@ TEST_F(PanelCase, LogsInAsThePanelSays) {
     // shows the password or the address, only the host.
     account.password = u"p@ss/w rd"_s;
     const QString refused = failureOf([&] { (void)connection(u"Mozilla/5.0"_s).login(now); });
-    EXPECT_TRUE(refused.startsWith(u"Сервер не отвечает: HTTP 403"_s)) << refused.toStdString();
+    EXPECT_TRUE(refused.startsWith(u"Сервер не отвечает: сервер ответил ошибкой: HTTP 403"_s))
+        << refused.toStdString();
     account.server = u"http://127.0.0.1:9"_s;
     const QString gone = failureOf([&] { (void)connection().login(now); });
     EXPECT_TRUE(gone.startsWith(u"Сервер не отвечает: "_s)) << gone.toStdString();
