@@ -36,13 +36,18 @@ CatchupAddress::Result flussonic(const QString& stream) {
 
 // An Xtream panel's live stream: SERVER/[live/]USER/PASS/ID[.m3u8|.ts], the server with a path
 // of its own or none.
-CatchupAddress::Result xtream(const QString& stream) {
+CatchupAddress::Result xtream(const QString& stream, bool legacy) {
     static const QRegularExpression shape(
         u"^(https?://[^/]+(?:/.*?){0,1}?)/(?:live/)?([^/]+)/([^/]+)/([^/.]+)(\\.m3u8?|\\.ts)?$"_s);
     const QRegularExpressionMatch match = shape.match(stream);
     if (!match.hasMatch())
         return refused(u"адрес канала не похож на адрес панели Xtream"_s);
     const QString extension = match.captured(5).startsWith(u".m3u"_s) ? match.captured(5) : u".ts"_s;
+    if (legacy)
+        return {match.captured(1) + u"/streaming/timeshift.php?username="_s + match.captured(2) +
+                    u"&password="_s + match.captured(3) + u"&stream="_s + match.captured(4) +
+                    u"&start={Y}-{m}-{d}:{H}-{M}&duration={duration:60}"_s,
+                {}};
     return {match.captured(1) + u"/timeshift/"_s + match.captured(2) + u'/' + match.captured(3) +
                 u"/{duration:60}/{Y}-{m}-{d}:{H}-{M}/"_s + match.captured(4) + extension,
             {}};
@@ -110,8 +115,8 @@ CatchupAddress::Result CatchupAddress::templateOf(const ChannelAttributes& chann
         return {stream + (stream.contains(u'?') ? u'&' : u'?') + u"utc={utc}&lutc={lutc}"_s, {}};
     if (mode == u"flussonic"_s || mode == u"flussonic-hls"_s || mode == u"flussonic-ts"_s || mode == u"fs"_s)
         return flussonic(stream);
-    if (mode == u"xc"_s)
-        return xtream(stream);
+    if (mode == u"xc"_s || mode == u"xc-legacy"_s)
+        return xtream(stream, mode == u"xc-legacy"_s);
     if (mode == u"vod"_s)
         return {source.isEmpty() ? u"{catchup-id}"_s : source, {}};
     return refused(u"неизвестный вид архива «%1»"_s.arg(mode.left(32)));

@@ -8,7 +8,8 @@
 // it, in every dialect providers use, the way Kodi's IPTV client builds them: `default` (the
 // source is the whole address), `append` (the stream's address and the source), `shift`
 // (?utc=…&lutc=…), `flussonic`/`flussonic-hls`/`flussonic-ts`/`fs` (timeshift_rel and
-// timeshift_abs beside the stream), `xc` (an Xtream panel's timeshift path) and `vod` (the
+// timeshift_abs beside the stream), `xc` (an Xtream panel's timeshift path; `xc-legacy` its older
+// streaming/timeshift.php) and `vod` (the
 // guide's catch-up id).
 //
 // The source is a template from the network: what comes out must be an http or https address of

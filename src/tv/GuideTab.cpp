@@ -7,7 +7,9 @@
 #include "player/FixedPages.h"
 #include "tv/ArchivePlay.h"
 #include "tv/GuidePage.h"
+#include "tv/ProviderAccounts.h"
 #include "tv/XtreamAccount.h"
+#include "tv/XtreamPanel.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -137,11 +139,66 @@ void GuideTab::programLink(const QString& what) {
     }
     const CatchupAddress::Result made =
         ArchivePlay::addressOf(channel, *programme, ArchivePlay::paddingOf(m_setup.configPath), now());
+    const Chosen chosen{m_shownRow->first, m_shownRow->second,
+                        u"Архив: %1 (%2)"_s.arg(programme->title, GuidePage::span(*programme))};
     if (made.address.isEmpty())
         emit archiveRefused(u"Архив недоступен: "_s + made.refusal);
+    else if (channel.attributes.catchup == u"xc"_s &&
+             ProviderAccounts(m_setup.catalogPath).timeshiftFormOf(channel.address) ==
+                 ProviderAccounts::TimeshiftForm::Unknown)
+        findTimeshiftForm(chosen, channel, *programme, made.address);
     else
-        emit archiveChosen(m_shownRow->first, m_shownRow->second, made.address,
-                           u"Архив: %1 (%2)"_s.arg(programme->title, GuidePage::span(*programme)));
+        emit archiveChosen(chosen.title, chosen.fragment, made.address, chosen.status);
+}
+
+void GuideTab::findTimeshiftForm(const Chosen& chosen, const CatalogChannel& channel,
+                                 const Programme& programme, const QString& pathForm) {
+    // Once per account: its panel's /timeshift/ path, else its older streaming/timeshift.php.
+    answers(pathForm, [=, this](bool answered) {
+        ProviderAccounts accounts(m_setup.catalogPath);
+        if (answered) {
+            accounts.setTimeshiftForm(channel.address, ProviderAccounts::TimeshiftForm::Path);
+            emit archiveChosen(chosen.title, chosen.fragment, pathForm, chosen.status);
+            return;
+        }
+        CatalogChannel older = channel;
+        older.attributes.catchup = u"xc-legacy"_s;
+        const QString legacyForm =
+            ArchivePlay::addressOf(older, programme, ArchivePlay::paddingOf(m_setup.configPath), now())
+                .address;
+        answers(legacyForm, [=, this](bool legacyAnswered) {
+            if (!legacyAnswered) {
+                emit archiveRefused(u"Архив недоступен: панель не отдаёт архив"_s);
+                return;
+            }
+            ProviderAccounts(m_setup.catalogPath)
+                .setTimeshiftForm(channel.address, ProviderAccounts::TimeshiftForm::Legacy);
+            emit archiveChosen(chosen.title, chosen.fragment, legacyForm, chosen.status);
+        });
+    });
+}
+
+void GuideTab::answers(const QString& address, const std::function<void(bool)>& then) {
+    // The head of the answer is enough; the player asks again for the stream itself.
+    QNetworkRequest request{QUrl(address)};
+    request.setRawHeader("User-Agent", XtreamPanel::setupFrom(m_setup.configPath).userAgent.toUtf8());
+    request.setTransferTimeout(10'000);
+    if (m_setup.proxy)
+        m_network.setProxy(m_setup.proxy());
+    QNetworkReply* reply = m_network.get(request);
+    auto told = std::make_shared<bool>(false);
+    const auto tell = [reply, then, told] {
+        if (std::exchange(*told, true))
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        then(status >= 200 && status < 400);
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, tell);
+    connect(reply, &QNetworkReply::finished, this, [reply, tell] {
+        tell();
+        reply->deleteLater();
+    });
 }
 
 QString GuideTab::toolTip(const QString& title, const QString& fragment) const {

@@ -78,6 +78,17 @@ private:
     void fetchLogo(const QString& address);
     // A program link of the page shown: an archive link plays its programme.
     void programLink(const QString& what);
+    struct Chosen {
+        QString title;    // the row's
+        QString fragment; // the row's
+        QString status;   // "Архив: …"
+    };
+    // The archive of a provider account's channel whose panel was not asked yet which form it
+    // answers to.
+    void findTimeshiftForm(const Chosen& chosen, const CatalogChannel& channel, const Programme& programme,
+                           const QString& pathForm);
+    // Whether the address answers (a status below 400), as the account's panel is asked.
+    void answers(const QString& address, const std::function<void(bool)>& then);
     void finishUpdate(const QList<GuideUpdate::Outcome>& outcomes);
 
     Setup m_setup;

@@ -22,7 +22,7 @@ namespace {
 void prepareTables(SQLite::Database& db) {
     db.exec(
         "CREATE TABLE IF NOT EXISTS provideraccounts (name TEXT PRIMARY KEY NOT NULL, server TEXT NOT NULL, "
-        "user TEXT NOT NULL, zone TEXT, guide TEXT)");
+        "user TEXT NOT NULL, zone TEXT, guide TEXT, timeshift TEXT)");
     db.exec("CREATE TABLE IF NOT EXISTS providerrows (account TEXT NOT NULL, kind TEXT NOT NULL, "
             "stream TEXT NOT NULL, address TEXT NOT NULL)");
     db.exec("CREATE INDEX IF NOT EXISTS providerrows_account ON providerrows (account)");
@@ -307,5 +307,68 @@ bool ProviderAccounts::remove(const QString& name) {
         forget.exec();
         transaction.commit();
         return true;
+    });
+}
+
+ProviderAccounts::TimeshiftForm ProviderAccounts::timeshiftFormOf(const QString& stream) const {
+    try {
+        Database database(m_path);
+        const std::unique_ptr<SQLite::Database> db = database.reader();
+        if (!db->tableExists("provideraccounts"))
+            return TimeshiftForm::Unknown;
+        SQLite::Statement form(*db,
+                               "SELECT a.timeshift FROM providerrows r JOIN provideraccounts a ON a.name = "
+                               "r.account WHERE r.kind = ? AND r.address = ?");
+        form.bind(1, mediaKindWord(MediaKind::Tv));
+        form.bind(2, CatalogFile::tvFragment(stream).toStdString());
+        if (!form.executeStep())
+            return TimeshiftForm::Unknown;
+        const QString kept = CatalogSteps::fromColumn(form.getColumn(0));
+        return kept == u"legacy"_s ? TimeshiftForm::Legacy
+               : kept == u"path"_s ? TimeshiftForm::Path
+                                   : TimeshiftForm::Unknown;
+    } catch (const SQLite::Exception&) {
+        return TimeshiftForm::Unknown;
+    } catch (const Failure&) {
+        return TimeshiftForm::Unknown;
+    }
+}
+
+void ProviderAccounts::setTimeshiftForm(const QString& stream, TimeshiftForm form) {
+    Database database(m_path);
+    database.connect();
+    SQLite::Database& db = database.handle();
+    CatalogSteps::engine([&] {
+        if (!db.tableExists("provideraccounts"))
+            return 0;
+        SQLite::Transaction transaction(db);
+        SQLite::Statement account(db, "SELECT account FROM providerrows WHERE kind = ? AND address = ?");
+        account.bind(1, mediaKindWord(MediaKind::Tv));
+        account.bind(2, CatalogFile::tvFragment(stream).toStdString());
+        if (!account.executeStep())
+            return 0;
+        const std::string name = account.getColumn(0).getString();
+        SQLite::Statement keep(db, "UPDATE provideraccounts SET timeshift = ? WHERE name = ?");
+        keep.bind(1, form == TimeshiftForm::Legacy ? "legacy" : form == TimeshiftForm::Path ? "path" : "");
+        keep.bind(2, name);
+        keep.exec();
+        if (form == TimeshiftForm::Legacy && db.tableExists("itemfacts")) {
+            // The facts are kept by stream, the marks by row: each of the account's channels.
+            SQLite::Statement rows(db, "SELECT address FROM providerrows WHERE account = ? AND kind = ?");
+            rows.bind(1, name);
+            rows.bind(2, mediaKindWord(MediaKind::Tv));
+            SQLite::Statement turn(
+                db, "UPDATE itemfacts SET catchup = 'xc-legacy' WHERE kind = ? AND address = ? "
+                    "AND catchup = 'xc'");
+            while (rows.executeStep()) {
+                turn.bind(1, mediaKindWord(MediaKind::Tv));
+                turn.bind(2, CatalogFile::addressOfTvFragment(CatalogSteps::fromColumn(rows.getColumn(0)))
+                                 .toStdString());
+                turn.exec();
+                turn.reset();
+            }
+        }
+        transaction.commit();
+        return 0;
     });
 }

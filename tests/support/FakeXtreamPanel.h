@@ -34,7 +34,8 @@ public:
     QJsonArray categories;
     QJsonArray live;
     QJsonArray films;
-    QByteArray bigLive; // served instead of `live` when not empty
+    QByteArray bigLive;  // served instead of `live` when not empty
+    QByteArray bigFilms; // served instead of `films` when not empty
     int requests = 0;
     QMutex lock;
 
@@ -60,7 +61,7 @@ private:
             else if (action == QStringLiteral("get_live_streams"))
                 body = bigLive.isEmpty() ? QJsonDocument(live).toJson() : bigLive;
             else if (action == QStringLiteral("get_vod_streams"))
-                body = QJsonDocument(films).toJson();
+                body = bigFilms.isEmpty() ? QJsonDocument(films).toJson() : bigFilms;
             else
                 body = "[]";
         }

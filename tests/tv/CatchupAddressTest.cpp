@@ -83,6 +83,11 @@ TEST_F(CatchupAddressTest, EveryModeAndPlaceholderAsKodiBuildsThem) {
          u"http://xc.example/timeshift/u/p/60/2026-12-14:12-00/7.ts"_s},
         {"xc_panel_offset", inZone(channel(u"xc"_s), u"UTC+02:00"_s), u"http://xc.example/live/u/p/7.ts"_s,
          end, u"http://xc.example/timeshift/u/p/60/2026-12-14:19-00/7.ts"_s},
+        // The older form some panels keep instead.
+        {"xc_legacy", inZone(channel(u"xc-legacy"_s), u"America/New_York"_s),
+         u"http://xc.example/live/u/p%40/7.ts"_s, end,
+         u"http://xc.example/streaming/timeshift.php?username=u&password=p%40&stream=7&start=2026-12-14:12-00"
+         u"&duration=60"_s},
         {"vod", channel(u"vod"_s, u"http://vod.example/{catchup-id}.mp4"_s), u"http://tv.example/ch.m3u8"_s,
          end, u"http://vod.example/abc1.mp4"_s},
         {"format_forms_and_an_unknown_placeholder",

@@ -2,9 +2,12 @@
 #include "player/FixedPages.h"
 #include "playlists/CatalogLists.h"
 #include "settings/ThemeCatalog.h"
+#include "support/FakeXtreamPanel.h"
 #include "support/FormWidgets.h"
 #include "support/MainWindowFixture.h"
 #include "tv/GuideUpdate.h"
+#include "tv/ProviderAccounts.h"
+#include "tv/XtreamPanel.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -132,6 +135,75 @@ TEST(GuideTab, ReadsGuidesNotReadForTwelveHoursInTheBackgroundAndNamesTheFailure
         << failures[0].toStdString();
     EXPECT_FALSE(tab.isUpdating());
     EXPECT_FALSE(tab.updateWhenDue()); // both were tried just now
+}
+
+// A provider's panel that keeps only the older form of archive address: asked once, the path form
+// is refused, the older one answers and is kept for the account's next programme.
+TEST(GuideTab, AnAccountsArchiveFormIsFoundOnceAndKept) {
+    TempCatalog db(TempCatalog::schemaSql());
+    LoopbackHttpServer server;
+    FakeXtreamPanel panel(server);
+    panel.live = {QJsonObject{{u"stream_id"_s, 7},
+                              {u"name"_s, u"Архивный"_s},
+                              {u"epg_channel_id"_s, u"a7"_s},
+                              {u"tv_archive"_s, 1},
+                              {u"tv_archive_duration"_s, 2}}};
+    server.route("/panel/streaming/timeshift.php", "#EXTM3U\n", "application/vnd.apple.mpegurl");
+    XtreamPanel connection({u"Мой"_s, server.url(u"/panel"_s), u"user"_s, u"p@ss/w rd"_s}, {});
+    ProviderAccounts(db.path()).store(connection, true);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString guide = db.dir() + u"/guide.xml"_s;
+    QFile file(guide);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<tv><programme start=\"" + stamp(now - 7200) + "\" stop=\"" + stamp(now - 3600) +
+               "\" channel=\"a7\"><title>Было</title></programme>\n<programme start=\"" + stamp(now - 3600) +
+               "\" stop=\"" + stamp(now + 600) + "\" channel=\"a7\"><title>Идёт</title></programme></tv>\n");
+    file.close();
+    ASSERT_EQ(GuideUpdate(db.path(), nullptr).run({guide}, now).value(0).failure, QString());
+
+    FakeBrowserView view;
+    FakeDialogs dialogs;
+    FixedPages fixedPages(view, view, dialogs, Site::onServer(u"http://127.0.0.1:9"_s));
+    GuideTab tab({view,
+                  fixedPages,
+                  db.path(),
+                  db.dir() + u"/Config.ini"_s,
+                  [] { return ThemeCatalog::palette(ThemeCatalog::defaultName()); },
+                  {},
+                  db.dir() + u"/logos"_s});
+    const QString fragment = db.scalar(u"SELECT http FROM bdtv"_s);
+    tab.show(u"Архивный"_s, fragment, true);
+    ASSERT_TRUE(view.generated.last().contains(u"archive/%1"_s.arg(now - 7200)))
+        << view.generated.last().toStdString();
+    QSignalSpy chosen(&tab, &GuideTab::archiveChosen);
+    const auto requestsFor = [&](const char* part) {
+        qsizetype count = 0;
+        for (const QByteArray& request : server.requests())
+            count += request.left(request.indexOf('\n')).contains(part) ? 1 : 0;
+        return count;
+    };
+
+    view.programLink(u"archive/%1"_s.arg(now - 7200));
+    ASSERT_TRUE(chosen.wait(10000));
+    const QString played = chosen.last().at(2).toString();
+    EXPECT_TRUE(
+        played.startsWith(server.url(u"/panel/streaming/timeshift.php?username=user&password=p%40ss%2Fw%20rd"
+                                     u"&stream=7&start="_s)))
+        << played.toStdString();
+    EXPECT_TRUE(played.endsWith(u"&duration=80"_s)) << played.toStdString(); // 5 before, 15 after
+    EXPECT_EQ(requestsFor("/panel/timeshift/"), 1);
+    for (const QByteArray& request : server.requests()) {
+        if (request.contains("timeshift")) {
+            EXPECT_TRUE(request.contains("User-Agent: VLC/3.0.18 LibVLC/3.0.18")) << request.toStdString();
+        }
+    }
+
+    // Known now: the next programme goes straight to the older form, asking nothing.
+    const qsizetype asked = server.requests().size();
+    view.programLink(u"archive/%1"_s.arg(now - 3600));
+    ASSERT_TRUE(chosen.size() == 2 || chosen.wait(10000));
+    EXPECT_TRUE(chosen.last().at(2).toString().contains(u"/streaming/timeshift.php?"_s));
+    EXPECT_EQ(server.requests().size(), asked);
 }
 
 } // namespace
