@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
+#include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -46,7 +47,8 @@ using Rows = QHash<QString, QString>;
 
 struct KindRows {
     Rows before;
-    QHash<QString, QString> after; // stream id → new address
+    QSet<QString> followed;        // the stream ids of `before`, whose favorites may follow them
+    QHash<QString, QString> after; // of those, stream id → new address
 };
 
 // Deletes the account's rows of the lists and its marks; what they were, per kind.
@@ -56,9 +58,10 @@ std::array<KindRows, 3> takeRows(SQLite::Database& db, const QString& account) {
     marks.bind(1, account.toStdString());
     while (marks.executeStep()) {
         const MediaKind kind = kindOfWord(CatalogSteps::fromColumn(marks.getColumn(0)));
-        rows.at(static_cast<size_t>(kind))
-            .before.insert(CatalogSteps::fromColumn(marks.getColumn(2)),
-                           CatalogSteps::fromColumn(marks.getColumn(1)));
+        KindRows& kindRows = rows.at(static_cast<size_t>(kind));
+        const QString stream = CatalogSteps::fromColumn(marks.getColumn(1));
+        kindRows.before.insert(CatalogSteps::fromColumn(marks.getColumn(2)), stream);
+        kindRows.followed.insert(stream);
     }
     for (const MediaKind kind : {MediaKind::Video, MediaKind::Tv, MediaKind::Radio}) {
         const ListTable& list = CatalogSchema::catalogList(kind);
@@ -131,7 +134,8 @@ public:
         if (!attributes.isEmpty())
             m_facts.channel(kind, stream, attributes);
         m_facts.streamHeaders(kind, stream, headers);
-        m_rows.at(static_cast<size_t>(kind)).after.insert(streamId, row);
+        if (KindRows& kindRows = m_rows.at(static_cast<size_t>(kind)); kindRows.followed.contains(streamId))
+            kindRows.after.insert(streamId, row);
     }
 
 private:
