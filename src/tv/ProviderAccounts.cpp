@@ -149,7 +149,8 @@ private:
 // What the rows of an account are read with.
 struct Reading {
     XtreamPanel& panel;
-    bool fresh;
+    QString liveFile; // the answers, on disk already
+    QString filmFile;
     const QHash<QString, QString>& categories; // id → name
     const XtreamLogin& login;
     StreamHeaders headers;
@@ -159,31 +160,30 @@ struct Reading {
 
 void storeLive(const Reading& reading, RowWriter& writer, ProviderAccounts::Counts& counts) {
     const XtreamAccount& account = reading.panel.account();
-    reading.panel.forEach(
-        u"get_live_streams"_s, reading.fresh, reading.counted, [&](const QJsonObject& stream) {
-            const QString id = text(stream.value(u"stream_id"_s));
-            if (id.isEmpty())
-                return;
-            const bool radio = stream.value(u"stream_type"_s).toString() == u"radio_streams"_s;
-            ChannelAttributes attributes;
-            attributes.logo = stream.value(u"stream_icon"_s).toString();
-            attributes.guideId = stream.value(u"epg_channel_id"_s).toString();
-            attributes.group = reading.categories.value(text(stream.value(u"category_id"_s)));
-            if (!radio && text(stream.value(u"tv_archive"_s)) == u"1"_s) {
-                attributes.catchup = u"xc"_s;
-                attributes.catchupDays = qMax(1, text(stream.value(u"tv_archive_duration"_s)).toInt());
-                attributes.catchupZone = reading.login.zone;
-            }
-            writer.add(radio ? MediaKind::Radio : MediaKind::Tv, id, stream.value(u"name"_s).toString(),
-                       account.live(id, reading.login.hls), attributes, reading.headers);
-            ++(radio ? counts.stations : counts.channels);
-            reading.step();
-        });
+    reading.panel.readFetched(reading.liveFile, reading.counted, [&](const QJsonObject& stream) {
+        const QString id = text(stream.value(u"stream_id"_s));
+        if (id.isEmpty())
+            return;
+        const bool radio = stream.value(u"stream_type"_s).toString() == u"radio_streams"_s;
+        ChannelAttributes attributes;
+        attributes.logo = stream.value(u"stream_icon"_s).toString();
+        attributes.guideId = stream.value(u"epg_channel_id"_s).toString();
+        attributes.group = reading.categories.value(text(stream.value(u"category_id"_s)));
+        if (!radio && text(stream.value(u"tv_archive"_s)) == u"1"_s) {
+            attributes.catchup = u"xc"_s;
+            attributes.catchupDays = qMax(1, text(stream.value(u"tv_archive_duration"_s)).toInt());
+            attributes.catchupZone = reading.login.zone;
+        }
+        writer.add(radio ? MediaKind::Radio : MediaKind::Tv, id, stream.value(u"name"_s).toString(),
+                   account.live(id, reading.login.hls), attributes, reading.headers);
+        ++(radio ? counts.stations : counts.channels);
+        reading.step();
+    });
 }
 
 void storeFilms(const Reading& reading, RowWriter& writer, ProviderAccounts::Counts& counts) {
     const XtreamAccount& account = reading.panel.account();
-    reading.panel.forEach(u"get_vod_streams"_s, reading.fresh, reading.counted, [&](const QJsonObject& film) {
+    reading.panel.readFetched(reading.filmFile, reading.counted, [&](const QJsonObject& film) {
         const QString id = text(film.value(u"stream_id"_s));
         if (id.isEmpty())
             return;
@@ -257,6 +257,8 @@ ProviderAccounts::Counts ProviderAccounts::store(XtreamPanel& panel, bool fresh,
     });
     // Both big answers are on disk before the catalog is touched: the transaction is as short as
     // the writing, and a panel that fails halfway changes nothing.
+    const QString liveFile = panel.fetch(u"get_live_streams"_s, fresh);
+    const QString filmFile = panel.fetch(u"get_vod_streams"_s, fresh);
     qint64 total = 0;
     const auto counted = [&](qint64 count) { total += count; };
     Counts counts;
@@ -274,7 +276,8 @@ ProviderAccounts::Counts ProviderAccounts::store(XtreamPanel& panel, bool fresh,
         std::array<KindRows, 3> rows = takeRows(db, account.name);
         ItemFacts::Writer facts(db);
         RowWriter writer(db, facts, account.name, rows);
-        const Reading reading{panel, fresh, categories, login, {{}, panel.userAgent()}, counted, step};
+        const Reading reading{panel,   liveFile, filmFile, categories, login, {{}, panel.userAgent()},
+                              counted, step};
         storeLive(reading, writer, counts);
         storeFilms(reading, writer, counts);
         followFavorites(db, rows);
@@ -319,22 +322,22 @@ ProviderAccounts::TimeshiftForm ProviderAccounts::timeshiftFormOf(const QString&
         Database database(m_path);
         const std::unique_ptr<SQLite::Database> db = database.reader();
         if (!db->tableExists("provideraccounts"))
-            return TimeshiftForm::Unknown;
+            return TimeshiftForm::None;
         SQLite::Statement form(*db,
                                "SELECT a.timeshift FROM providerrows r JOIN provideraccounts a ON a.name = "
                                "r.account WHERE r.kind = ? AND r.address = ?");
         form.bind(1, mediaKindWord(MediaKind::Tv));
         form.bind(2, CatalogFile::tvFragment(stream).toStdString());
         if (!form.executeStep())
-            return TimeshiftForm::Unknown;
+            return TimeshiftForm::None;
         const QString kept = CatalogSteps::fromColumn(form.getColumn(0));
         return kept == u"legacy"_s ? TimeshiftForm::Legacy
                : kept == u"path"_s ? TimeshiftForm::Path
                                    : TimeshiftForm::Unknown;
     } catch (const SQLite::Exception&) {
-        return TimeshiftForm::Unknown;
+        return TimeshiftForm::None;
     } catch (const Failure&) {
-        return TimeshiftForm::Unknown;
+        return TimeshiftForm::None;
     }
 }
 

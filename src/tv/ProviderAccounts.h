@@ -45,9 +45,9 @@ public:
     // Removes the account, its rows, their favorites and its guide. False when there was none.
     bool remove(const QString& name);
 
-    // Which form of archive address the panel of a TV stream's account answers to: not known
-    // yet (or the stream is no account's), the /timeshift/ path, or streaming/timeshift.php.
-    enum class TimeshiftForm { Unknown, Path, Legacy };
+    // Which form of archive address the panel of a TV stream's account answers to: none (the
+    // stream is no account's), not known yet, the /timeshift/ path, or streaming/timeshift.php.
+    enum class TimeshiftForm { None, Unknown, Path, Legacy };
     [[nodiscard]] TimeshiftForm timeshiftFormOf(const QString& stream) const;
     // Keeps the form for the stream's account; the older one turns its channels' archives to it.
     void setTimeshiftForm(const QString& stream, TimeshiftForm form);

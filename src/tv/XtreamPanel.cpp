@@ -121,7 +121,15 @@ XtreamLogin XtreamPanel::login(qint64 now) {
 
 void XtreamPanel::forEach(const QString& action, bool fresh, const std::function<void(qint64 total)>& counted,
                           const std::function<void(const QJsonObject&)>& each) {
-    const QString path = answerFile(m_account.api(action), fresh);
+    readFetched(fetch(action, fresh), counted, each);
+}
+
+QString XtreamPanel::fetch(const QString& action, bool fresh) {
+    return answerFile(m_account.api(action), fresh);
+}
+
+void XtreamPanel::readFetched(const QString& path, const std::function<void(qint64 total)>& counted,
+                              const std::function<void(const QJsonObject&)>& each) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(u"Сервер не отвечает: ответ %1 не сохранён"_s.arg(m_account.host()));

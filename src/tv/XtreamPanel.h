@@ -39,6 +39,11 @@ public:
     // a quick pass over the file. Throws Failure.
     void forEach(const QString& action, bool fresh, const std::function<void(qint64 total)>& counted,
                  const std::function<void(const QJsonObject&)>& each);
+    // The same in two steps: the answer to the action on disk (the cache's, when young enough
+    // and not `fresh`), then its objects read (a file of no cache's is removed after).
+    [[nodiscard]] QString fetch(const QString& action, bool fresh);
+    void readFetched(const QString& file, const std::function<void(qint64 total)>& counted,
+                     const std::function<void(const QJsonObject&)>& each);
 
     // The objects of a JSON array read from a device piece by piece (an element larger than
     // 1 MiB is skipped); `each` null only counts them. Returns how many there were.
