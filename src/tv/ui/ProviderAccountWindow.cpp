@@ -120,11 +120,16 @@ void ProviderAccountWindow::accountChosen() {
         return;
     }
     const QString name = m_accounts->currentText();
-    if (const std::optional<ProviderAccounts::Stored> account = ProviderAccounts(m_catalogPath).find(name)) {
-        m_server->setText(account->server);
-        m_user->setText(account->user);
-        m_name->setText(account->name);
-        m_password->setText(ProviderPasswords::besideConfig(m_configPath).find(name));
+    try {
+        if (const std::optional<ProviderAccounts::Stored> account =
+                ProviderAccounts(m_catalogPath).find(name)) {
+            m_server->setText(account->server);
+            m_user->setText(account->user);
+            m_name->setText(account->name);
+            m_password->setText(ProviderPasswords::besideConfig(m_configPath).find(name));
+        }
+    } catch (const Failure& failure) {
+        m_line->setText(failure.message());
     }
 }
 
@@ -157,8 +162,13 @@ void ProviderAccountWindow::start(Work work) {
         m_line->setText(u"Укажите сервер и пользователя"_s);
         return;
     }
-    if (work == Work::Add && ProviderAccounts(m_catalogPath).find(account.name)) {
-        m_line->setText(u"Аккаунт «%1» уже есть: выберите его выше, чтобы обновить"_s.arg(account.name));
+    try {
+        if (work == Work::Add && ProviderAccounts(m_catalogPath).find(account.name)) {
+            m_line->setText(u"Аккаунт «%1» уже есть: выберите его выше, чтобы обновить"_s.arg(account.name));
+            return;
+        }
+    } catch (const Failure& failure) {
+        m_line->setText(failure.message());
         return;
     }
     setBusy(true);
