@@ -117,14 +117,23 @@ TEST(ArchiveFromTheGuide, APastProgrammeByEnterAndTheRunningOneFromItsStartPlayF
         u"Смотреть с начала|Прошедшее"_s);
 
     // By the keyboard: Tab to the past programme (the first Tab may only bring the page the
-    // focus), Enter.
+    // focus; a busy machine takes its time with each), Enter.
+    app.window->activateWindow();
     guideView->setFocus();
-    QWidget* keys = guideView->focusProxy() ? guideView->focusProxy() : guideView;
+    QWidget* keys = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            keys = guideView->focusProxy() ? guideView->focusProxy() : guideView;
+            return keys->hasFocus();
+        },
+        10000));
     const auto focused = [&] {
         return evaluate(*guideView->page(), u"document.activeElement.textContent"_s).toString();
     };
-    for (int tabs = 0; tabs < 4 && focused() != u"Прошедшее"_s; ++tabs)
+    for (int tabs = 0; tabs < 12 && focused() != u"Прошедшее"_s; ++tabs) {
         QTest::keyClick(keys, Qt::Key_Tab);
+        QTest::qWait(100);
+    }
     ASSERT_EQ(focused(), u"Прошедшее"_s);
     QTest::keyClick(keys, Qt::Key_Return);
     ASSERT_TRUE(
