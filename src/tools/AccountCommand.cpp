@@ -18,12 +18,6 @@ int refused(QIODevice& err, const QString& why) {
     return failed;
 }
 
-QString countsLine(const ProviderAccounts::Counts& counts) {
-    return u"Добавлено: каналов %1, радиостанций %2, фильмов %3."_s.arg(counts.channels)
-        .arg(counts.stations)
-        .arg(counts.films);
-}
-
 int add(const QString& catalogPath, const QStringList& words, const QString& configPath, QIODevice& in,
         QIODevice& out) {
     const XtreamAccount::Pasted pasted = XtreamAccount::fromPasted(words[1]);
@@ -35,7 +29,7 @@ int add(const QString& catalogPath, const QStringList& words, const QString& con
     XtreamPanel panel({words[0], pasted.server, words[2], password}, XtreamPanel::setupFrom(configPath));
     const ProviderAccounts::Counts counts = ProviderAccounts(catalogPath).store(panel, false);
     ProviderPasswords::besideConfig(configPath).store(words[0], password);
-    say(out, countsLine(counts));
+    say(out, counts.line());
     return done;
 }
 
@@ -47,7 +41,7 @@ int refresh(const QString& catalogPath, const QString& name, const QString& conf
     if (password.isEmpty())
         throw Failure(u"пароль аккаунта «%1» не найден"_s.arg(name));
     XtreamPanel panel({name, stored->server, stored->user, password}, XtreamPanel::setupFrom(configPath));
-    say(out, countsLine(ProviderAccounts(catalogPath).store(panel, true)));
+    say(out, ProviderAccounts(catalogPath).store(panel, true).line());
     return done;
 }
 

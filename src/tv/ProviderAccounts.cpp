@@ -220,6 +220,10 @@ void keepAccount(SQLite::Database& db, ItemFacts::Writer& facts, const XtreamAcc
 
 } // namespace
 
+QString ProviderAccounts::Counts::line() const {
+    return u"Добавлено: каналов %1, радиостанций %2, фильмов %3."_s.arg(channels).arg(stations).arg(films);
+}
+
 ProviderAccounts::ProviderAccounts(QString catalogPath) : m_path(std::move(catalogPath)) {}
 
 QList<ProviderAccounts::Stored> ProviderAccounts::list() const {

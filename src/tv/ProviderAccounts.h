@@ -26,6 +26,8 @@ public:
         qint64 channels = 0;
         qint64 stations = 0;
         qint64 films = 0;
+        // "Добавлено: каналов N, радиостанций M, фильмов K."
+        [[nodiscard]] QString line() const;
     };
     // Rows stored so far of how many the panel has ("Загружено: N из M").
     using Progress = std::function<void(qint64 done, qint64 total)>;

@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 #include "net/NetworkReason.h"
 #include "settings/IniFile.h"
+#include "settings/ProxySettings.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -90,11 +91,13 @@ private:
 XtreamPanel::Setup XtreamPanel::setupFrom(const QString& configPath) {
     const IniFile settings(configPath);
     Setup setup;
-    const QString proxyHost = settings.ReadString(u"Proxy"_s, u"ip"_s, QString()).trimmed();
-    const int proxyPort = settings.ReadInteger(u"Proxy"_s, u"port"_s, 0);
-    if (settings.ReadBool(u"Proxy"_s, u"useProxy"_s, false) && !proxyHost.isEmpty() && proxyPort > 0 &&
-        proxyPort < 65536)
-        setup.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, proxyHost, static_cast<quint16>(proxyPort));
+    // The settings tab's proxy, as the program's own downloads take it.
+    const ProxySettings proxy = ProxySettings::load(settings);
+    bool isNumber = false;
+    const int proxyPort = proxy.port.trimmed().toInt(&isNumber);
+    if (proxy.use && !proxy.address.trimmed().isEmpty() && isNumber && proxyPort > 0 && proxyPort < 65536)
+        setup.proxy =
+            QNetworkProxy(QNetworkProxy::HttpProxy, proxy.address.trimmed(), static_cast<quint16>(proxyPort));
     if (const QString agent = settings.ReadString(u"Provider"_s, u"user-agent"_s, QString()).trimmed();
         !agent.isEmpty())
         setup.userAgent = agent;

@@ -166,8 +166,14 @@ TEST(WebEngineBrowserView, OnlyTheUsersClickOnTheProgramsOwnPageReachesTheProgra
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ASSERT_TRUE(loadAndWait(view, server.url(u"/links"_s)));
+    // A refused navigation ends its load as failed: by then the link was judged.
+    int ended = 0;
+    const auto counting =
+        QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view, [&] { ++ended; });
     QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, QPoint(45, 45));
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, 10000));
+    QObject::disconnect(counting);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(reached.isEmpty());
 
     bool loaded = false;

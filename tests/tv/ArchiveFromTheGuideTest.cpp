@@ -131,8 +131,10 @@ TEST(ArchiveFromTheGuide, APastProgrammeByEnterAndTheRunningOneFromItsStartPlayF
         return evaluate(*guideView->page(), u"document.activeElement.textContent"_s).toString();
     };
     for (int tabs = 0; tabs < 12 && focused() != u"Прошедшее"_s; ++tabs) {
+        const QString before = focused();
         QTest::keyClick(keys, Qt::Key_Tab);
-        QTest::qWait(100);
+        // The first Tab may move the focus only to the page: then nothing in it changes.
+        (void)QTest::qWaitFor([&] { return focused() != before; }, 2000);
     }
     ASSERT_EQ(focused(), u"Прошедшее"_s);
     QTest::keyClick(keys, Qt::Key_Return);

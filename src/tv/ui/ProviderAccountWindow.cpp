@@ -182,16 +182,14 @@ void ProviderAccountWindow::start(Work work) {
             if (work == Work::Check) {
                 outcome = panel.login(QDateTime::currentSecsSinceEpoch()).line();
             } else {
-                const ProviderAccounts::Counts counts =
-                    ProviderAccounts(catalogPath)
-                        .store(panel, work == Work::Refresh, [this](qint64 done, qint64 total) {
-                            QMetaObject::invokeMethod(this, [this, done, total] {
-                                m_line->setText(u"Загружено: %1 из %2"_s.arg(done).arg(total));
-                            });
-                        });
-                outcome = u"Добавлено: каналов %1, радиостанций %2, фильмов %3."_s.arg(counts.channels)
-                              .arg(counts.stations)
-                              .arg(counts.films);
+                outcome = ProviderAccounts(catalogPath)
+                              .store(panel, work == Work::Refresh,
+                                     [this](qint64 done, qint64 total) {
+                                         QMetaObject::invokeMethod(this, [this, done, total] {
+                                             m_line->setText(u"Загружено: %1 из %2"_s.arg(done).arg(total));
+                                         });
+                                     })
+                              .line();
             }
         } catch (const Failure& failure) {
             outcome = withoutPasswords(failure.message());
